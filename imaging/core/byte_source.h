@@ -1,0 +1,61 @@
+// Random access to the bytes of an image: a file read with pread (never mapped, so a file that
+// shrinks while it decodes reads short instead of faulting) or bytes already in memory
+// (downloads, resources). Sources are used by one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "decode_error.h"
+
+namespace oxim {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual uint64_t size() const = 0;
+    // Reads up to `count` bytes at `offset`; answers how many were read (fewer at the end of the
+    // data), or -1 when the system reports a read error.
+    virtual int64_t readAt(uint64_t offset, void* buffer, size_t count) = 0;
+    // The whole content when it lives in memory already; empty for files.
+    virtual std::span<const uint8_t> memory() const { return {}; }
+};
+
+class FileSource final : public ByteSource {
+public:
+    // Opens `path` for reading; on failure answers nullptr and fills `error`.
+    static std::unique_ptr<FileSource> open(const std::string& path, DecodeError& error);
+    ~FileSource() override;
+    uint64_t size() const override { return size_; }
+    int64_t readAt(uint64_t offset, void* buffer, size_t count) override;
+
+private:
+    FileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    int fd_;
+    uint64_t size_;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::shared_ptr<const std::vector<uint8_t>> bytes);
+    // Borrows `bytes`, which must outlive the source.
+    explicit MemorySource(std::span<const uint8_t> bytes) : view_(bytes) {}
+    uint64_t size() const override { return view_.size(); }
+    int64_t readAt(uint64_t offset, void* buffer, size_t count) override;
+    std::span<const uint8_t> memory() const override { return view_; }
+
+private:
+    std::shared_ptr<const std::vector<uint8_t>> owned_;
+    std::span<const uint8_t> view_;
+};
+
+// The whole content of `source` in memory: the source's own memory when it has it, else a copy
+// read into `storage`. Refuses sources larger than `byteLimit`.
+DecodeError loadAll(ByteSource& source, std::vector<uint8_t>& storage,
+                    std::span<const uint8_t>& bytes, size_t byteLimit);
+
+}  // namespace oxim

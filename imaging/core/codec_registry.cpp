@@ -1,0 +1,21 @@
+#include "codec_registry.h"
+
+namespace oxim {
+
+const std::vector<const Codec*>& allCodecs() {
+    // Strong signatures first. DCX (a 4-byte magic) precedes PCX, whose single 0x0A byte and
+    // version are the weakest test; BMP's "BM" plus header size and PIC's 0x1234 come between.
+    static const std::vector<const Codec*> codecs = {
+        &tiffCodec(), &jpegCodec(), &gifCodec(), &bmpCodec(),
+        &dcxCodec(),  &picCodec(),  &pcxCodec(),
+    };
+    return codecs;
+}
+
+const Codec* findCodec(std::span<const uint8_t> head) {
+    for (const Codec* codec : allCodecs())
+        if (codec->recognises(head)) return codec;
+    return nullptr;
+}
+
+}  // namespace oxim

@@ -1,0 +1,103 @@
+#include "raster.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace oxim {
+
+size_t rowStride(PixelFormat format, int64_t width) {
+    if (width <= 0 || width > std::numeric_limits<int32_t>::max()) return 0;
+    uint64_t bits = static_cast<uint64_t>(width);
+    switch (format) {
+        case PixelFormat::Bilevel: break;
+        case PixelFormat::Indexed8: bits *= 8; break;
+        case PixelFormat::Rgb24: bits *= 24; break;
+        case PixelFormat::Rgba32: bits *= 32; break;
+    }
+    uint64_t bytes = (bits + 31) / 32 * 4;
+    return static_cast<size_t>(bytes);
+}
+
+const char* pixelFormatName(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::Bilevel: return "bilevel";
+        case PixelFormat::Indexed8: return "indexed";
+        case PixelFormat::Rgb24: return "RGB";
+        case PixelFormat::Rgba32: return "RGBA";
+    }
+    return "?";
+}
+
+Raster::Raster(int width, int height, PixelFormat format, size_t stride, uint8_t* pixels)
+    : width_(width), height_(height), format_(format), stride_(stride), pixels_(pixels) {}
+
+Raster::~Raster() { std::free(pixels_); }
+
+uint32_t Raster::argbAt(int x, int y) const {
+    const uint8_t* p = row(y);
+    auto fromPalette = [this](unsigned index) -> uint32_t {
+        return index < palette.size() ? palette[index] : 0xFF000000u;
+    };
+    switch (format_) {
+        case PixelFormat::Bilevel: return fromPalette((p[x >> 3] >> (7 - (x & 7))) & 1);
+        case PixelFormat::Indexed8: return fromPalette(p[x]);
+        case PixelFormat::Rgb24:
+            p += 3 * x;
+            return 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        case PixelFormat::Rgba32:
+            p += 4 * x;
+            return (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+    return 0;
+}
+
+std::string formatBytes(uint64_t bytes) {
+    static const char* const units[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    int unit = 0;
+    double value = static_cast<double>(bytes);
+    while (value >= 1024.0 && unit < 6) {
+        value /= 1024.0;
+        ++unit;
+    }
+    char text[32];
+    if (unit == 0 || value >= 10.0)
+        std::snprintf(text, sizeof text, "%.0f %s", value, units[unit]);
+    else
+        std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    return text;
+}
+
+std::unique_ptr<Raster> allocateRaster(int64_t width, int64_t height, PixelFormat format,
+                                       size_t byteLimit, AllocationError& error) {
+    if (width <= 0 || height <= 0 || width > std::numeric_limits<int32_t>::max() ||
+        height > std::numeric_limits<int32_t>::max()) {
+        error.text = "invalid image size " + std::to_string(width) + " x " + std::to_string(height);
+        return nullptr;
+    }
+    const size_t stride = rowStride(format, width);
+    const unsigned __int128 total = static_cast<unsigned __int128>(stride) * uint64_t(height);
+    auto tooLarge = [&] {
+        uint64_t shown = total > std::numeric_limits<uint64_t>::max()
+                             ? std::numeric_limits<uint64_t>::max()
+                             : static_cast<uint64_t>(total);
+        error.text = "image too large: " + std::to_string(width) + " x " + std::to_string(height) +
+                     " needs " + formatBytes(shown);
+    };
+    if (stride == 0 || total > byteLimit) {
+        tooLarge();
+        return nullptr;
+    }
+    // calloc hands out untouched zero pages for large blocks, so the cost of a raster is only
+    // the rows actually written.
+    auto* pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(total), 1));
+    if (!pixels) {
+        tooLarge();
+        error.text += " (not enough memory)";
+        return nullptr;
+    }
+    error.text.clear();
+    return std::make_unique<Raster>(int(width), int(height), format, stride, pixels);
+}
+
+}  // namespace oxim
