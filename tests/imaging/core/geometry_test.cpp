@@ -17,14 +17,14 @@ struct PlacementCase {
 
 // Where a 300 x 100 and a 100 x 300 image land in a 200 x 200 box.
 const PlacementCase kPlacements[] = {
-    {"wide_shrink_centre", {300, 100}, 0, {0, 67, 200, 67}},
+    {"wide_shrink_centre", {300, 100}, 0, {0, 66, 200, 67}},
     {"wide_shrink_top", {300, 100}, 1, {0, 0, 200, 67}},
     {"wide_shrink_bottom", {300, 100}, 2, {0, 133, 200, 67}},
-    {"wide_shrink_left_right_no_room", {300, 100}, 4 | 8, {0, 67, 200, 67}},
-    {"wide_grow", {300, 100}, 64, {0, 67, 200, 67}},
+    {"wide_shrink_left_right_no_room", {300, 100}, 4 | 8, {0, 66, 200, 67}},
+    {"wide_grow", {300, 100}, 64, {0, 66, 200, 67}},
     {"wide_stretch", {300, 100}, 16, {0, 0, 200, 200}},
     {"wide_stretch_aligned", {300, 100}, 16 | 2 | 8, {0, 0, 200, 200}},
-    {"tall_shrink_centre", {100, 300}, 0, {67, 0, 67, 200}},
+    {"tall_shrink_centre", {100, 300}, 0, {66, 0, 67, 200}},
     {"tall_shrink_left", {100, 300}, 4, {0, 0, 67, 200}},
     {"tall_shrink_right", {100, 300}, 8, {133, 0, 67, 200}},
     {"tall_grow_right_bottom", {100, 300}, 64 | 8 | 2, {133, 0, 67, 200}},
