@@ -1,0 +1,210 @@
+#include "bench_support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+#include <tiffio.h>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <random>
+
+namespace oxbench {
+
+namespace {
+
+std::vector<std::string>& notes() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+std::string programDir() {
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return ".";
+    buffer[n] = '\0';
+    return std::filesystem::path(buffer).parent_path().string();
+}
+
+// A row of a picture with smooth areas, sharp edges and some noise, so that compressors and
+// decoders do realistic work.
+void photoRow(int y, int width, int height, std::mt19937& noise, unsigned char* rgb) {
+    for (int x = 0; x < width; ++x) {
+        const double fx = double(x) / width, fy = double(y) / height;
+        int r = int(128 + 100 * std::sin(fx * 9.0 + fy * 3.0));
+        int g = int(128 + 100 * std::sin(fy * 7.0 - fx * 2.0));
+        int b = int(128 + 100 * std::cos((fx + fy) * 5.0));
+        if (((x / 97) + (y / 61)) % 5 == 0) r = 255 - r;  // blocks with hard edges
+        const int n = int(noise() % 17) - 8;
+        rgb[3 * x] = (unsigned char)std::clamp(r + n, 0, 255);
+        rgb[3 * x + 1] = (unsigned char)std::clamp(g + n, 0, 255);
+        rgb[3 * x + 2] = (unsigned char)std::clamp(b + n, 0, 255);
+    }
+}
+
+std::string cached(const std::string& name) {
+    std::filesystem::create_directories(dataDir());
+    return dataDir() + "/" + name;
+}
+
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+}  // namespace
+
+std::string dataDir() {
+    if (const char* dir = std::getenv("OXVIEW_BENCH_DATA")) return dir;
+    return programDir() + "/bench-data";
+}
+
+std::string jpegFile(int width, int height, int quality, const std::string& tag) {
+    const std::string path = cached("photo-" + std::to_string(width) + "x" + std::to_string(height) +
+                                    "-q" + std::to_string(quality) + tag + ".jpg");
+    if (exists(path)) return path;
+    const std::string partial = path + ".part";
+    FILE* out = std::fopen(partial.c_str(), "wb");
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, out);
+    cinfo.image_width = width;
+    cinfo.image_height = height;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(size_t(width) * 3);
+    std::mt19937 noise(std::hash<std::string>{}(tag));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        photoRow(int(cinfo.next_scanline), width, height, noise, row.data());
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(out);
+    std::filesystem::rename(partial, path);
+    return path;
+}
+
+std::string lzwTiffFile(int width, int height) {
+    const std::string path =
+        cached("photo-" + std::to_string(width) + "x" + std::to_string(height) + "-lzw.tif");
+    if (exists(path)) return path;
+    const std::string partial = path + ".part";
+    TIFF* tif = TIFFOpen(partial.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    std::vector<unsigned char> row(size_t(width) * 3);
+    std::mt19937 noise(7);
+    for (int y = 0; y < height; ++y) {
+        photoRow(y, width, height, noise, row.data());
+        TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+    }
+    TIFFClose(tif);
+    std::filesystem::rename(partial, path);
+    return path;
+}
+
+std::string faxTiffFile(int width, int height, int pages) {
+    const std::string path = cached("fax-" + std::to_string(width) + "x" + std::to_string(height) +
+                                    "-" + std::to_string(pages) + "p-g4.tif");
+    if (exists(path)) return path;
+    const std::string partial = path + ".part";
+    TIFF* tif = TIFFOpen(partial.c_str(), "w");
+    const int stride = (width + 7) / 8;
+    std::vector<unsigned char> row(static_cast<size_t>(stride));
+    std::mt19937 marks(11);
+    for (int page = 0; page < pages; ++page) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 204.0);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 196.0);
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tif, TIFFTAG_PAGENUMBER, page, pages);
+        for (int y = 0; y < height; ++y) {
+            std::fill(row.begin(), row.end(), 0);
+            // Lines of "text": short black runs in bands, margins left white.
+            const int band = y % 40;
+            if (band >= 8 && band < 30 && y > 150 && y < height - 150) {
+                for (int x = 100; x < width - 100;) {
+                    const int word = 8 + int(marks() % 60);
+                    if (marks() % 3) {
+                        for (int i = x; i < std::min(x + word, width - 100); ++i)
+                            if ((i + y) % 5 < 3) row[size_t(i / 8)] |= uint8_t(0x80 >> (i % 8));
+                    }
+                    x += word + 10;
+                }
+            }
+            TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+        }
+        TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+    std::filesystem::rename(partial, path);
+    return path;
+}
+
+void addNote(const std::string& line) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    notes().push_back(line);
+}
+
+namespace {
+
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median") continue;
+            std::string name = run.run_name.function_name;
+            realTime[name] = run.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, double> realTime;
+};
+
+}  // namespace
+
+int runAndReport(int argc, char** argv, const std::vector<Ratio>& ratios,
+                 const std::vector<std::string>& extraLines) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::cout << "\nRatios against baselines measured in this run (lower is better):\n";
+    for (const Ratio& ratio : ratios) {
+        auto m = reporter.realTime.find(ratio.measured);
+        auto b = reporter.realTime.find(ratio.baseline);
+        if (m == reporter.realTime.end() || b == reporter.realTime.end() || b->second <= 0) continue;
+        const double value = m->second / b->second;
+        std::printf("  %-64s %6.3f  (bound %.2f: %s)\n", ratio.label.c_str(), value, ratio.limit,
+                    value <= ratio.limit ? "within" : "OVER");
+    }
+    for (const std::string& line : extraLines) std::cout << "  " << line << "\n";
+    for (const std::string& line : notes()) std::cout << "  " << line << "\n";
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace oxbench

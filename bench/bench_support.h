@@ -1,0 +1,38 @@
+// Shared by the benchmark programs: large test images made once and kept in a cache folder,
+// and a reporter that prints each measured figure as a ratio to its baseline from the same run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace oxbench {
+
+// The folder holding generated images: $OXVIEW_BENCH_DATA, else "bench-data" beside the program.
+std::string dataDir();
+
+// A photo-like picture (gradients, edges and noise), as a baseline JPEG of that size.
+std::string jpegFile(int width, int height, int quality = 90, const std::string& tag = "");
+// A photo-like RGB TIFF, LZW-compressed, strips of the library's default size.
+std::string lzwTiffFile(int width, int height);
+// A fax: `pages` pages of G4 at 204 x 196 dpi with text-like marks.
+std::string faxTiffFile(int width, int height, int pages);
+
+// One ratio to print after the run: the real time of `measured` over that of `baseline`.
+struct Ratio {
+    std::string label;
+    std::string measured;
+    std::string baseline;
+    double limit;  // the bound the figure should stay within (printed beside it)
+};
+
+// Runs every registered benchmark, then prints the ratios and any extra lines.
+int runAndReport(int argc, char** argv, const std::vector<Ratio>& ratios,
+                 const std::vector<std::string>& extraLines = {});
+
+// Lines printed after the ratios, added while the benchmarks run (memory figures).
+void addNote(const std::string& line);
+
+}  // namespace oxbench

@@ -1,0 +1,201 @@
+// The decoding engine against bare library loops on the same files, in one run: JPEG and TIFF
+// decode time, parallel decoding, and the memory a decoded buffer holds.
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+#include <tiffio.h>
+#include <memory>
+#include <thread>
+
+#include "bench_support.h"
+#include "core/engine.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using oxim::Engine;
+
+constexpr uint32_t kDone = oxim::kStatusDecoded | oxim::kStatusError;
+
+// Decodes page `page` of `path` through the engine, from definition to the decoded bit.
+void engineDecode(const std::string& path, int page = 0) {
+    Engine& engine = Engine::instance();
+    const int buffer = engine.uniqueBuffer();
+    engine.define(buffer, path, page);
+    const uint32_t status = engine.waitForStatus(buffer, kDone, 120s);
+    if (status != 7) {
+        std::fprintf(stderr, "engine failed on %s: %s\n", path.c_str(),
+                     engine.snapshot(buffer).message.c_str());
+        std::abort();
+    }
+    engine.release(buffer);
+}
+
+void bareJpegDecode(const std::string& path) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, in);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    const size_t stride = size_t(cinfo.output_width) * 3;
+    std::unique_ptr<unsigned char[]> pixels(new unsigned char[stride * cinfo.output_height]);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[4];
+        for (int i = 0; i < 4; ++i)
+            rows[i] = pixels.get() + stride * std::min(cinfo.output_scanline + i, cinfo.output_height - 1);
+        jpeg_read_scanlines(&cinfo, rows, 4);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(in);
+    benchmark::DoNotOptimize(pixels.get());
+}
+
+void silenceTiff() {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+}
+
+// Reads every strip of every directory into memory, as a bare libtiff program would.
+void bareTiffRead(const std::string& path) {
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    do {
+        const tmsize_t stripSize = TIFFStripSize(tif);
+        const uint32_t strips = TIFFNumberOfStrips(tif);
+        std::unique_ptr<unsigned char[]> pixels(new unsigned char[size_t(stripSize) * strips]);
+        for (uint32_t s = 0; s < strips; ++s)
+            TIFFReadEncodedStrip(tif, s, pixels.get() + size_t(stripSize) * s, stripSize);
+        benchmark::DoNotOptimize(pixels.get());
+    } while (TIFFReadDirectory(tif));
+    TIFFClose(tif);
+}
+
+void BM_BareJpeg6000x4000(benchmark::State& state) {
+    const std::string path = oxbench::jpegFile(6000, 4000);
+    for (auto _ : state) bareJpegDecode(path);
+}
+
+void BM_EngineJpeg6000x4000(benchmark::State& state) {
+    const std::string path = oxbench::jpegFile(6000, 4000);
+    for (auto _ : state) engineDecode(path);
+}
+
+void BM_BareTiffLzw6000x4000(benchmark::State& state) {
+    const std::string path = oxbench::lzwTiffFile(6000, 4000);
+    for (auto _ : state) bareTiffRead(path);
+}
+
+void BM_EngineTiffLzw6000x4000(benchmark::State& state) {
+    const std::string path = oxbench::lzwTiffFile(6000, 4000);
+    for (auto _ : state) engineDecode(path);
+}
+
+void BM_BareTiffFax100Pages(benchmark::State& state) {
+    const std::string path = oxbench::faxTiffFile(1728, 2200, 100);
+    for (auto _ : state) bareTiffRead(path);
+}
+
+// Page after page, as a user paging through the fax sees them.
+void BM_EngineTiffFax100Pages(benchmark::State& state) {
+    const std::string path = oxbench::faxTiffFile(1728, 2200, 100);
+    for (auto _ : state)
+        for (int page = 0; page < 100; ++page) engineDecode(path, page);
+}
+
+std::vector<std::string> eightJpegs() {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 8; ++i) paths.push_back(oxbench::jpegFile(3000, 2000, 90, "-" + std::to_string(i)));
+    return paths;
+}
+
+void BM_EightJpegsInTurn(benchmark::State& state) {
+    const auto paths = eightJpegs();
+    for (auto _ : state)
+        for (const auto& path : paths) engineDecode(path);
+}
+
+void BM_EightJpegsAtOnce(benchmark::State& state) {
+    const auto paths = eightJpegs();
+    Engine& engine = Engine::instance();
+    for (auto _ : state) {
+        std::vector<int> buffers;
+        for (const auto& path : paths) {
+            buffers.push_back(engine.uniqueBuffer());
+            engine.define(buffers.back(), path, 0);
+        }
+        for (int buffer : buffers) {
+            if (engine.waitForStatus(buffer, kDone, 120s) != 7) std::abort();
+            engine.release(buffer);
+        }
+    }
+}
+
+size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// What one decoded buffer holds on the heap, against its pixels at the file's own depth.
+void noteBufferMemory(const std::string& label, const std::string& path, int page, double bitsPerPixel) {
+    Engine& engine = Engine::instance();
+    malloc_trim(0);
+    const size_t before = heapInUse();
+    const int buffer = engine.uniqueBuffer();
+    engine.define(buffer, path, page);
+    if (engine.waitForStatus(buffer, kDone, 120s) != 7) std::abort();
+    std::this_thread::sleep_for(20ms);  // let the worker drop its source and scratch
+    malloc_trim(0);
+    const size_t held = heapInUse() - before;
+    const auto info = engine.snapshot(buffer).info;
+    const double pixels = double(info.width) * info.height * bitsPerPixel / 8.0;
+    char line[256];
+    std::snprintf(line, sizeof line, "memory: %-34s %7.1f MiB held, %.3f x its pixels at %g bits (bound 1.10)",
+                  label.c_str(), held / 1048576.0, held / pixels, bitsPerPixel);
+    oxbench::addNote(line);
+    engine.release(buffer);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BareJpeg6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_EngineJpeg6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_BareTiffLzw6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_EngineTiffLzw6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_BareTiffFax100Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_EngineTiffFax100Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_EightJpegsInTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_EightJpegsAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+
+int main(int argc, char** argv) {
+    silenceTiff();
+    // Make the files before anything is timed.
+    const std::string jpeg = oxbench::jpegFile(6000, 4000);
+    const std::string lzw = oxbench::lzwTiffFile(6000, 4000);
+    const std::string fax = oxbench::faxTiffFile(1728, 2200, 100);
+    eightJpegs();
+    noteBufferMemory("6000x4000 JPEG (RGB)", jpeg, 0, 24);
+    noteBufferMemory("6000x4000 LZW TIFF (RGB)", lzw, 0, 24);
+    noteBufferMemory("1728x2200 G4 fax page (bilevel)", fax, 7, 1);
+    const std::string cores = "cores: " + std::to_string(std::thread::hardware_concurrency()) +
+                              " (the parallel bound applies on four or more)";
+    return oxbench::runAndReport(
+        argc, argv,
+        {
+            {"6000x4000 baseline JPEG, engine / bare libjpeg-turbo", "BM_EngineJpeg6000x4000",
+             "BM_BareJpeg6000x4000", 1.10},
+            {"6000x4000 LZW RGB TIFF, engine / bare libtiff", "BM_EngineTiffLzw6000x4000",
+             "BM_BareTiffLzw6000x4000", 1.10},
+            {"100-page 1728x2200 G4 TIFF, engine page by page / bare libtiff",
+             "BM_EngineTiffFax100Pages", "BM_BareTiffFax100Pages", 1.10},
+            {"eight 3000x2000 JPEGs, defined at once / one after another", "BM_EightJpegsAtOnce",
+             "BM_EightJpegsInTurn", 0.40},
+        },
+        {cores});
+}

@@ -1,0 +1,352 @@
+// The engine's buffer table and workers: status sequence, errors, cancellation, parallel
+// decoding, the suspend mask and downloads.
+#include "core/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "support/http_server.h"
+#include "support/test_images.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using oxim::Engine;
+
+constexpr uint32_t kDone = oxim::kStatusDecoded | oxim::kStatusError;
+
+class EngineTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        engine.setDecodeThrottle(0us);
+        engine.setSuspendMask(0);
+        engine.setByteLimit(size_t(1) << 30);
+        for (int b : used) engine.release(b);
+    }
+    int buffer() {
+        used.push_back(engine.uniqueBuffer());
+        return used.back();
+    }
+    std::string bmp(const std::string& name, int w, int h) {
+        const std::string path = dir.file(name);
+        oxtest::writeFile(path, oxtest::makeBmp24(w, h));
+        return path;
+    }
+
+    Engine& engine = Engine::instance();
+    oxtest::TempDir dir;
+    std::vector<int> used;
+};
+
+TEST_F(EngineTest, DecodesInTheBackgroundToTheFilesPixels) {
+    const std::string path = bmp("a.bmp", 37, 21);
+    const int b = buffer();
+    ASSERT_TRUE(engine.define(b, path, 0));
+    EXPECT_TRUE(engine.status(b) & oxim::kStatusDefined);
+    ASSERT_EQ(engine.waitForStatus(b, kDone, 10s), 7u);
+    const auto s = engine.snapshot(b);
+    EXPECT_EQ(s.path, path);
+    EXPECT_EQ(s.info.width, 37);
+    EXPECT_EQ(s.info.height, 21);
+    EXPECT_EQ(s.code, 0);
+    ASSERT_TRUE(s.raster);
+    EXPECT_EQ(s.raster->argbAt(0, 0), 0xFF000000u | oxtest::testPattern(0, 0));
+    EXPECT_EQ(s.raster->argbAt(36, 20), 0xFF000000u | oxtest::testPattern(36, 20));
+    EXPECT_EQ(s.progress.rowBegin, 0);
+    EXPECT_EQ(s.progress.rowEnd, 21);
+}
+
+TEST_F(EngineTest, StatusGoesThroughOpenedAndDecoding) {
+    const std::string path = bmp("slow.bmp", 8, 200);
+    engine.setDecodeThrottle(2ms);
+    const int b = buffer();
+    engine.define(b, path, 0);
+    std::set<uint32_t> seen;
+    for (uint32_t s = engine.status(b); !(s & kDone); s = engine.status(b)) {
+        seen.insert(s);
+        std::this_thread::sleep_for(1ms);
+    }
+    seen.insert(engine.status(b));
+    EXPECT_TRUE(seen.count(19u)) << "defined + opened + decoding";
+    EXPECT_TRUE(seen.count(7u));
+    for (uint32_t s : seen) EXPECT_TRUE(s == 1 || s == 3 || s == 19 || s == 7) << s;
+}
+
+struct FailureCase {
+    const char* name;
+    std::string content;  // written to the file; "<none>" writes nothing
+    int page;
+    oxim::ErrorCode code;
+    const char* text;  // a part of the message
+};
+
+class EngineFailure : public EngineTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(EngineFailure, SetsTheErrorBitWithCodeAndText) {
+    const auto& c = GetParam();
+    const std::string path = dir.file("f.img");
+    if (c.content != "<none>") oxtest::writeFile(path, {c.content.begin(), c.content.end()});
+    const int b = buffer();
+    engine.define(b, path, c.page);
+    const uint32_t s = engine.waitForStatus(b, kDone, 10s);
+    EXPECT_TRUE(s & oxim::kStatusError);
+    EXPECT_FALSE(s & oxim::kStatusDecoding);
+    const auto snap = engine.snapshot(b);
+    EXPECT_EQ(snap.code, static_cast<int>(c.code));
+    EXPECT_NE(snap.message.find(c.text), std::string::npos) << snap.message;
+}
+
+const std::string kBmpHeaderOnly = [] {
+    auto bytes = oxtest::makeBmp24(4, 4);
+    return std::string(bytes.begin(), bytes.end());
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EngineFailure,
+    ::testing::Values(
+        FailureCase{"missing", "<none>", 0, oxim::ErrorCode::FileNotFound, "file not found"},
+        FailureCase{"empty", "", 0, oxim::ErrorCode::NotSupported, "empty"},
+        FailureCase{"text", "just some words, not a picture at all.........", 0,
+                    oxim::ErrorCode::NotSupported, "not a supported image file"},
+        FailureCase{"page_past_end", kBmpHeaderOnly, 3, oxim::ErrorCode::NoSuchPage,
+                    "page 4 does not exist: the file has 1 page"},
+        FailureCase{"negative_page", kBmpHeaderOnly, -1, oxim::ErrorCode::NoSuchPage,
+                    "does not exist"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, AFolderIsNotAnImage) {
+    const int b = buffer();
+    engine.define(b, dir.path().string(), 0);
+    EXPECT_TRUE(engine.waitForStatus(b, kDone, 10s) & oxim::kStatusError);
+    EXPECT_EQ(engine.snapshot(b).message, "a folder, not an image file");
+}
+
+TEST_F(EngineTest, ImagesOverTheByteLimitAreRefusedWithTheirSize) {
+    const std::string path = bmp("big.bmp", 300, 200);
+    engine.setByteLimit(10000);
+    const int b = buffer();
+    engine.define(b, path, 0);
+    EXPECT_TRUE(engine.waitForStatus(b, kDone, 10s) & oxim::kStatusError);
+    const auto s = engine.snapshot(b);
+    EXPECT_EQ(s.code, static_cast<int>(oxim::ErrorCode::TooLarge));
+    EXPECT_EQ(s.message, "image too large: 300 x 200 needs 176 KiB");
+    EXPECT_TRUE(s.status & oxim::kStatusOpened) << "the header was read before the refusal";
+}
+
+TEST_F(EngineTest, RedefiningCancelsTheRunningDecode) {
+    const std::string slow = bmp("slow.bmp", 8, 2000);
+    const std::string quick = bmp("quick.bmp", 5, 3);
+    engine.setDecodeThrottle(1ms);
+    const int b = buffer();
+    engine.define(b, slow, 0);
+    engine.waitForStatus(b, oxim::kStatusOpened, 10s);
+    engine.setDecodeThrottle(0us);
+    engine.define(b, quick, 0);
+    ASSERT_EQ(engine.waitForStatus(b, kDone, 10s), 7u);
+    // The cancelled job must not write over the new definition afterwards.
+    std::this_thread::sleep_for(50ms);
+    const auto s = engine.snapshot(b);
+    EXPECT_EQ(s.path, quick);
+    EXPECT_EQ(s.info.height, 3);
+    EXPECT_EQ(s.raster->height(), 3);
+    EXPECT_EQ(s.status, 7u);
+}
+
+TEST_F(EngineTest, ReleasingEmptiesTheBufferAndStopsItsJob) {
+    const std::string slow = bmp("slow.bmp", 8, 2000);
+    engine.setDecodeThrottle(1ms);
+    const int b = buffer();
+    engine.define(b, slow, 0);
+    engine.waitForStatus(b, oxim::kStatusOpened, 10s);
+    engine.define(b, "", 0);
+    EXPECT_EQ(engine.status(b), 0u);
+    std::this_thread::sleep_for(30ms);
+    const auto s = engine.snapshot(b);
+    EXPECT_EQ(s.status, 0u);
+    EXPECT_FALSE(s.raster);
+    EXPECT_EQ(s.path, "");
+}
+
+TEST_F(EngineTest, UniqueBuffersAreDistinctAndNeverTheSmallNumbers) {
+    std::set<int> seen;
+    for (int i = 0; i < 500; ++i) {
+        const int b = engine.uniqueBuffer();
+        EXPECT_GE(b, 8);
+        EXPECT_TRUE(seen.insert(b).second) << b;
+    }
+}
+
+TEST_F(EngineTest, ABufferDefinedByNumberIsNotHandedOutAgain) {
+    const int next = engine.uniqueBuffer() + 1;
+    engine.define(next, bmp("n.bmp", 2, 2), 0);
+    used.push_back(next);
+    EXPECT_NE(engine.uniqueBuffer(), next);
+}
+
+TEST_F(EngineTest, ManyBuffersDecodeAtOnce) {
+    std::vector<int> buffers;
+    for (int i = 0; i < 12; ++i) {
+        buffers.push_back(buffer());
+        engine.define(buffers.back(), bmp("p" + std::to_string(i) + ".bmp", 40 + i, 30), 0);
+    }
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(engine.waitForStatus(buffers[i], kDone, 20s), 7u);
+        EXPECT_EQ(engine.snapshot(buffers[i]).info.width, 40 + i);
+    }
+}
+
+TEST_F(EngineTest, OpenReadsTheHeaderBeforeItReturnsAndDoesNotDecode) {
+    const std::string path = bmp("o.bmp", 12, 9);
+    const int b = buffer();
+    ASSERT_TRUE(engine.open(b, path, 0));
+    const auto s = engine.snapshot(b);
+    EXPECT_EQ(s.status, 3u);
+    EXPECT_EQ(s.info.width, 12);
+    EXPECT_EQ(s.info.pages, 1);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(engine.status(b), 3u);
+}
+
+TEST_F(EngineTest, OpenOnTheBufferBeingDecodedKeepsTheDecode) {
+    const std::string path = bmp("k.bmp", 8, 400);
+    engine.setDecodeThrottle(1ms);
+    const int b = buffer();
+    engine.define(b, path, 0);
+    engine.open(b, path, 0);
+    EXPECT_TRUE(engine.status(b) & oxim::kStatusOpened);
+    EXPECT_EQ(engine.snapshot(b).info.height, 400);
+    engine.setDecodeThrottle(0us);
+    EXPECT_EQ(engine.waitForStatus(b, kDone, 10s), 7u);
+}
+
+TEST_F(EngineTest, SuspendMaskPausesDecodingWhileInputOfItsKindArrives) {
+    const std::string path = bmp("s.bmp", 8, 3000);
+    engine.setDecodeThrottle(200us);
+    engine.setSuspendMask(oxim::kInputMouseMoves);
+    const int b = buffer();
+    engine.define(b, path, 0);
+    engine.waitForStatus(b, oxim::kStatusDecoding, 10s);
+
+    auto rowsDone = [&] {
+        const auto p = engine.snapshot(b).progress;
+        return 3000 - p.rowBegin;  // bottom-up: the band grows upwards
+    };
+    // Input of another kind changes nothing.
+    const int before = rowsDone();
+    for (int i = 0; i < 10; ++i) {
+        engine.noteInput(oxim::kInputKeys);
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_GT(rowsDone(), before);
+
+    // Mouse moves hold it; at most the row in flight finishes.
+    engine.noteInput(oxim::kInputMouseMoves);
+    std::this_thread::sleep_for(5ms);
+    const int held = rowsDone();
+    for (int i = 0; i < 20; ++i) {
+        engine.noteInput(oxim::kInputMouseMoves);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_LE(rowsDone() - held, 1);
+    EXPECT_EQ(engine.status(b), 19u);
+
+    // Without input it goes on by itself.
+    EXPECT_EQ(engine.waitForStatus(b, kDone, 20s), 7u);
+}
+
+TEST_F(EngineTest, UsersCountedAndTheLastOneReleasesEverything) {
+    const int b = buffer();
+    engine.addUser();
+    engine.addUser();
+    engine.define(b, bmp("u.bmp", 3, 3), 0);
+    engine.waitForStatus(b, kDone, 10s);
+    engine.removeUser();
+    EXPECT_EQ(engine.status(b), 7u);
+    engine.removeUser();
+    EXPECT_EQ(engine.status(b), 0u);
+}
+
+TEST_F(EngineTest, AspectCanBeSetOnceOpened) {
+    const int b = buffer();
+    EXPECT_FALSE(engine.setAspect(b, 2, 1));
+    engine.open(b, bmp("r.bmp", 3, 3), 0);
+    EXPECT_TRUE(engine.setAspect(b, 200, 100));
+    EXPECT_EQ(engine.snapshot(b).info.aspectX, 200);
+    EXPECT_FALSE(engine.setAspect(b, 0, 100));
+}
+
+TEST_F(EngineTest, ListenerHearsOfChanges) {
+    std::atomic<int> calls{0};
+    const int b = buffer();
+    engine.setChangeListener([&](int changed) {
+        if (changed == b) ++calls;
+    });
+    engine.define(b, bmp("l.bmp", 4, 4), 0);
+    engine.waitForStatus(b, kDone, 10s);
+    engine.setChangeListener(nullptr);
+    EXPECT_GE(calls.load(), 3) << "defined, opened, decoded";
+}
+
+class DownloadTest : public EngineTest {
+protected:
+    oxtest::HttpServer server;
+};
+
+TEST_F(DownloadTest, AWebAddressIsDownloadedAndDecoded) {
+    const auto bytes = oxtest::makeBmp24(9, 7);
+    server.serve("/pics/a.bmp", {200, std::string(bytes.begin(), bytes.end()), "", 0});
+    const int b = buffer();
+    // Any letter case in the scheme.
+    std::string url = server.url("/pics/a.bmp");
+    url.replace(0, 4, "hTTp");
+    engine.define(b, url, 0);
+    ASSERT_EQ(engine.waitForStatus(b, kDone, 20s), 7u) << engine.snapshot(b).message;
+    EXPECT_EQ(engine.snapshot(b).info.width, 9);
+    EXPECT_EQ(engine.snapshot(b).path, url);
+    EXPECT_EQ(server.requests(), 1);
+}
+
+TEST_F(DownloadTest, FailuresNameTheirReason) {
+    const auto bytes = oxtest::makeBmp24(64, 64);
+    server.serve("/big.bmp", {200, std::string(bytes.begin(), bytes.end()), "", 0});
+    server.serve("/slow.bmp", {200, "x", "", 3000});
+    server.serve("/to-file", {302, "", "file:///etc/passwd", 0});
+    oxim::DownloadLimits limits;
+    limits.maxBytes = 1000;
+    limits.timeout = 1s;
+    engine.setDownloadLimits(limits);
+    struct Case {
+        std::string path;
+        const char* text;
+    } cases[] = {
+        {"/missing.bmp", "download failed: the server answered HTTP 404"},
+        {"/big.bmp", "download failed: larger than"},
+        {"/slow.bmp", "download failed: no complete answer within 1 seconds"},
+        {"/to-file", "download failed: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const int b = buffer();
+        engine.define(b, server.url(c.path), 0);
+        EXPECT_TRUE(engine.waitForStatus(b, kDone, 20s) & oxim::kStatusError);
+        const auto s = engine.snapshot(b);
+        EXPECT_EQ(s.code, static_cast<int>(oxim::ErrorCode::DownloadFailed));
+        EXPECT_EQ(s.message.rfind(c.text, 0), 0u) << s.message;
+    }
+    engine.setDownloadLimits({});
+    // The redirect to a local file was not followed to any content.
+    EXPECT_EQ(engine.snapshot(used.back()).info.width, 0);
+}
+
+TEST_F(DownloadTest, ReleasingStopsADownload) {
+    server.serve("/hang.bmp", {200, "x", "", 5000});
+    const int b = buffer();
+    engine.define(b, server.url("/hang.bmp"), 0);
+    std::this_thread::sleep_for(100ms);
+    engine.release(b);
+    EXPECT_EQ(engine.status(b), 0u);
+}
+
+}  // namespace
