@@ -74,3 +74,42 @@ int IM_SetSuspendMask(int mask);
 // pixels leave what lies under them. Answers 0, or -1 when the buffer has no picture yet.
 int IM_PaintDC(QPainter* dc, int buffer, const QRect& target, const QRect& size,
                const QRect& clip, int flags);
+
+// --- Views ----------------------------------------------------------------------------------
+// A view is named by its widget. The engine installs itself on the widget (an event filter and
+// child scroll bars) and paints it; the view goes when the widget goes.
+
+// Defines (or redefines) the view on `window` showing `buffer`. `owner` is the window that
+// answers for the view's palette; the flags and the rest are accepted and not used.
+int IM_DefineView(QWidget* window, QWidget* owner, int buffer, unsigned flags, int, int, int, int);
+int IM_SetViewBuffer(QWidget* view, int buffer);
+// 1 top, 2 bottom, 4 left, 8 right (none centred); 16 stretch, 64 grow (neither shrink: these
+// change the scale mode only while it is shrink, grow or stretch); 128 progressive display,
+// 256 dithering, 512 fast (ordered) dithering, 1024 anti-aliasing, 2048 scroll bars.
+int IM_SetViewOptions(QWidget* view, int flags);
+// 1..5000 percent; 0 shrink, -1 grow, -2 stretch, -3 fit width, -4 fit height.
+int IM_SetViewScale(QWidget* view, int scale);
+// 0 none, 1 right (a quarter turn clockwise), 2 upside down, 3 left.
+int IM_RotateView(QWidget* view, int quarterTurns, int reserved);
+// Axis 0 horizontal or 64 vertical, plus 1 on or 0 off.
+int IM_MirrorView(QWidget* view, int axisAndState);
+int IM_SetViewPos(QWidget* view, int x, int y);
+int IM_GetViewPosX(QWidget* view);
+int IM_GetViewPosY(QWidget* view);
+// The picture's size as shown (zoomed, aspect kept, rotated).
+int IM_GetLogWidth(QWidget* view);
+int IM_GetLogHeight(QWidget* view);
+// The rectangle the picture covers in the widget (it may reach beyond the widget when
+// scrolled); answers -1 when there is no picture to place yet.
+int IM_GetViewRect(QWidget* view, QRect* drawn);
+// Paints the part `area` of the view (widget coordinates; 0, 0, 32767, 32767 for all of it) into
+// `dc`, whose origin is the widget's corner.
+int IM_Paint(QWidget* view, QPainter* dc, const QRect& area);
+// The handle of the palette the view shows with on a display of 8 bits or fewer (never 0
+// for a defined view).
+int IM_GetPalette(QWidget* view);
+// The colours of a palette handle into `colours` (0xFFRRGGBB); answers how many it has.
+int IM_GetPaletteColors(int palette, unsigned* colours, int size);
+// Views inside `window` follow the common palette of `paletteWindow`, optimized for all their
+// pictures; 0 gives them their own palettes again.
+int IM_SetPalWindow(QWidget* window, QWidget* paletteWindow);

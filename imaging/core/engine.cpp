@@ -9,6 +9,8 @@
 #include "byte_source.h"
 #include "codec_registry.h"
 #include "download.h"
+#include "geometry.h"
+#include "view_geometry.h"
 
 namespace oxim {
 
@@ -59,8 +61,7 @@ struct Engine::Slot {
     std::shared_ptr<Raster> preview;
     Progress progress;
     std::shared_ptr<Job> job;
-    int hintWidth = 0;
-    int hintHeight = 0;
+    DisplayHint hint;
     Clock::time_point lastNotify{};
 };
 
@@ -72,8 +73,7 @@ struct Engine::Job {
     int page = 0;
     bool decode = true;
     std::shared_ptr<const std::vector<uint8_t>> bytes;  // set for in-memory images
-    int hintWidth = 0;
-    int hintHeight = 0;
+    DisplayHint hint;
 };
 
 // Receives a codec's rows for one job and publishes them in the job's slot.
@@ -306,8 +306,7 @@ bool Engine::schedule(int buffer, const std::string& path, int page,
         if (slot->job) slot->job->cancelled = true;
         job->generation = ++slot->generation;
         ++slot->serial;
-        job->hintWidth = slot->hintWidth;
-        job->hintHeight = slot->hintHeight;
+        job->hint = slot->hint;
         slot->job = inline_ ? nullptr : job;
         slot->path = path;
         slot->page = page;
@@ -464,10 +463,16 @@ void Engine::runJob(Job& job) {
     });
     if (!job.decode || job.cancelled) return;
 
-    if (job.hintWidth > 0 && job.hintHeight > 0) {
+    if (job.hint.viewWidth > 0 && job.hint.viewHeight > 0) {
+        // The picture the view will show, in the file's orientation.
+        const ViewLayout layout = layoutView(
+            displaySize(info.width, info.height, info.aspectX, info.aspectY),
+            {job.hint.viewWidth, job.hint.viewHeight}, job.hint.scaleMode, 0, job.hint.quarterTurns, 0);
         DecodeOptions options;
-        options.coverWidth = job.hintWidth;
-        options.coverHeight = job.hintHeight;
+        options.coverWidth = layout.scaled.width;
+        // The aspect stretches rows on screen; the decode covers the rows of the file.
+        options.coverHeight = heightAtWidth({info.width, info.height}, layout.scaled.width);
+        options.intermediatePasses = false;
         int w = 0, h = 0;
         codec->scaledSize(info, options, w, h);
         if (w < info.width || h < info.height) {
@@ -550,11 +555,11 @@ uint32_t Engine::waitForStatus(int buffer, uint32_t mask, std::chrono::milliseco
     }
 }
 
-void Engine::setDisplayHint(int buffer, int width, int height) {
+void Engine::setDisplayHint(int buffer, const DisplayHint& hint) {
+    if (buffer < 0) return;
     auto slot = slotFor(buffer, true);
     std::lock_guard lock(slot->mutex);
-    slot->hintWidth = std::max(0, width);
-    slot->hintHeight = std::max(0, height);
+    slot->hint = hint;
 }
 
 void Engine::setSuspendMask(unsigned mask) { suspendMask_.store(mask & 127u); }

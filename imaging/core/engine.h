@@ -66,6 +66,16 @@ struct BufferSnapshot {
     uint64_t serial = 0;      // changes with every published change of the buffer
 };
 
+// What a view will show a buffer at, so a codec that can shrink cheaply decodes a first
+// picture of about that size before the full one.
+struct DisplayHint {
+    int viewWidth = 0;
+    int viewHeight = 0;
+    int scaleMode = 0;  // as the view's (view_geometry.h)
+    int quarterTurns = 0;
+    bool operator==(const DisplayHint&) const = default;
+};
+
 struct DownloadLimits {
     size_t maxBytes = size_t(256) << 20;
     std::chrono::seconds timeout{60};
@@ -107,9 +117,9 @@ public:
     // `timeout`; answers the status then.
     uint32_t waitForStatus(int buffer, uint32_t mask, std::chrono::milliseconds timeout) const;
 
-    // The size a view wants to show `buffer` at; a later definition of the buffer then decodes
-    // a cheap reduced picture covering it first when the codec can. 0, 0 clears the wish.
-    void setDisplayHint(int buffer, int width, int height);
+    // How a view wants to show `buffer`; later definitions of the buffer then decode a cheap
+    // reduced picture covering that first when the codec can. An empty view clears the wish.
+    void setDisplayHint(int buffer, const DisplayHint& hint);
 
     void setSuspendMask(unsigned mask);
     unsigned suspendMask() const { return suspendMask_.load(); }

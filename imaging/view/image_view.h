@@ -1,0 +1,123 @@
+// A view of an image buffer on a widget: the engine installs itself on the widget (an event
+// filter and child scroll bars) and paints it, zoomed, fitted, aligned, rotated, mirrored and
+// dithered as the view's settings say, rows appearing as they decode when progressive display
+// is on.
+//
+// Views live on the user-interface thread. A view belongs to its widget and dies with it.
+// Painting draws only what is visible, from a rendering cache the size of the visible part of
+// the picture: scrolling reuses what the cache holds and renders only what comes into view;
+// new rows of a decode render only where they land.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <memory>
+
+#include "core/engine.h"
+#include "core/view_geometry.h"
+
+class QPainter;
+class QScrollBar;
+class QWidget;
+
+namespace oxim {
+
+class Palette;
+
+class ImageView final : public QObject {
+    Q_OBJECT
+public:
+    // The view on `window`, created with `buffer` if there is none yet (then `owner` is noted as
+    // the window that owns the view's palette requests).
+    static ImageView* define(QWidget* window, QWidget* owner, int buffer);
+    static ImageView* find(const QWidget* window);
+    static QList<ImageView*> all();
+
+    ~ImageView() override;
+
+    QWidget* window() const { return window_; }
+    int buffer() const { return buffer_; }
+    unsigned options() const { return options_; }
+    int scaleMode() const { return scaleMode_; }
+    int quarterTurns() const { return turns_; }
+    bool mirroredHorizontally() const { return mirrorH_; }
+    bool mirroredVertically() const { return mirrorV_; }
+
+    void setBuffer(int buffer);
+    // Placement and attribute bits; the fit bits change the scale mode only while it is
+    // shrink, grow or stretch.
+    void setOptions(unsigned options);
+    void setScaleMode(int mode);
+    void setRotation(int quarterTurns);
+    void setMirror(bool vertical, bool on);
+    void setScrollPosition(Point position);
+    Point scrollPosition() const { return scroll_; }
+
+    const ViewLayout& layout() const { return layout_; }
+    // Where the picture lies in widget coordinates (empty before the header is known).
+    QRect drawnRect() const;
+
+    // Paints the part `area` (widget coordinates) of the view into `painter`, whose origin is
+    // the widget's top-left corner.
+    void paint(QPainter& painter, const QRect& area);
+
+    // The palette the view shows its picture with on a display of 8 bits or fewer.
+    std::shared_ptr<const Palette> palette();
+
+    // Bytes the rendering cache holds now.
+    size_t cacheBytes() const;
+
+    // The engine reported a change of the buffer.
+    void bufferChanged();
+    // The palette the view follows changed (common palette groups).
+    void paletteChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Source;
+    struct CacheKey;
+
+    ImageView(QWidget* window, QWidget* owner, int buffer);
+    void relayout();
+    void placeScrollBars();
+    void scrollBarMoved();
+    void updateDisplayHint();
+    void noteInput(const QEvent* event) const;
+    Source currentSource() const;
+    void ensureCache(const QRect& visible, const Source& source);
+    void renderInto(QImage& image, const QRect& imageArea, const QRect& area, const Source& source);
+    QRect shownRectOfSourceRows(const Source& source, int rowBegin, int rowEnd) const;
+    CacheKey keyFor(const Source& source);
+
+    QPointer<QWidget> window_;
+    QPointer<QWidget> owner_;
+    int buffer_ = -1;
+    unsigned options_ = 0;
+    int scaleMode_ = kScaleShrink;
+    int turns_ = 0;
+    bool mirrorH_ = false;
+    bool mirrorV_ = false;
+    Point scroll_;
+    ViewLayout layout_;
+    ImageInfo info_;
+    bool haveInfo_ = false;
+    bool decoded_ = false;
+    DisplayHint hint_;
+
+    QScrollBar* horizontalBar_ = nullptr;
+    QScrollBar* verticalBar_ = nullptr;
+
+    QImage cache_;
+    QRect cacheArea_;  // shown coordinates of the cache's top-left pixel and its size
+    std::unique_ptr<CacheKey> cacheKey_;
+    int cacheRowBegin_ = 0;
+    int cacheRowEnd_ = 0;
+    std::shared_ptr<const Palette> ownPalette_;
+    const Raster* ownPaletteFor_ = nullptr;
+};
+
+}  // namespace oxim

@@ -1,0 +1,94 @@
+#include "palette_groups.h"
+
+#include "core/engine.h"
+#include "core/palette_optimizer.h"
+#include "image_view.h"
+
+namespace oxim {
+
+std::vector<uint32_t> opaqueColours(const std::vector<uint32_t>& colours) {
+    std::vector<uint32_t> out;
+    out.reserve(colours.size());
+    for (uint32_t c : colours) out.push_back(c | 0xFF000000u);
+    return out;
+}
+
+PaletteGroups& PaletteGroups::instance() {
+    static PaletteGroups groups;
+    return groups;
+}
+
+void PaletteGroups::setPaletteWindow(QWidget* window, QWidget* paletteWindow) {
+    if (!window) return;
+    if (QWidget* old = paletteWindows_.value(window)) groups_[old].stale = true;
+    if (paletteWindow) {
+        paletteWindows_.insert(window, paletteWindow);
+        groups_[paletteWindow].stale = true;
+    } else {
+        paletteWindows_.remove(window);
+    }
+    // Every view inside the window shows with its new palette.
+    for (ImageView* view : ImageView::all())
+        if (window == view->window() || window->isAncestorOf(view->window())) view->paletteChanged();
+}
+
+QWidget* PaletteGroups::paletteWindowOf(const ImageView* view) const {
+    for (QWidget* w = view->window(); w; w = w->parentWidget())
+        if (auto it = paletteWindows_.find(w); it != paletteWindows_.end() && it.value())
+            return it.value();
+    return nullptr;
+}
+
+std::shared_ptr<const Palette> PaletteGroups::paletteFor(const ImageView* view) {
+    QWidget* paletteWindow = paletteWindowOf(view);
+    if (!paletteWindow) return nullptr;
+    Group& group = groups_[paletteWindow];
+    if (group.stale || !group.palette) {
+        ColourHistogram histogram;
+        for (ImageView* member : ImageView::all()) {
+            if (paletteWindowOf(member) != paletteWindow) continue;
+            const BufferSnapshot s = Engine::instance().snapshot(member->buffer());
+            if (const Raster* r = s.raster ? s.raster.get() : s.preview.get()) histogram.add(*r, 32768);
+        }
+        std::vector<uint32_t> colours = histogram.optimizedPalette(256);
+        group.palette = colours.empty() ? standardPalette()
+                                        : std::make_shared<const Palette>(std::move(colours));
+        group.stale = false;
+    }
+    return group.palette;
+}
+
+void PaletteGroups::memberChanged(const ImageView* view) {
+    QWidget* paletteWindow = paletteWindowOf(view);
+    if (!paletteWindow) return;
+    groups_[paletteWindow].stale = true;
+    for (ImageView* member : ImageView::all())
+        if (member != view && paletteWindowOf(member) == paletteWindow) member->paletteChanged();
+}
+
+int PaletteGroups::handle(const std::shared_ptr<const Palette>& palette) {
+    if (!palette) return 0;
+    for (auto it = handles_.begin(); it != handles_.end();) {
+        auto held = it->first.lock();
+        if (!held) {
+            it = handles_.erase(it);
+            continue;
+        }
+        if (held == palette) return it->second;
+        ++it;
+    }
+    handles_.emplace_back(palette, nextHandle_);
+    return nextHandle_++;
+}
+
+}  // namespace oxim
+
+namespace oxim {
+
+std::shared_ptr<const Palette> PaletteGroups::byHandle(int handle) {
+    for (const auto& [palette, number] : handles_)
+        if (number == handle) return palette.lock();
+    return nullptr;
+}
+
+}  // namespace oxim
