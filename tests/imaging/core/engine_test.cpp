@@ -231,7 +231,7 @@ TEST_F(EngineTest, SuspendMaskPausesDecodingWhileInputOfItsKindArrives) {
 
     auto rowsDone = [&] {
         const auto p = engine.snapshot(b).progress;
-        return 3000 - p.rowBegin;  // bottom-up: the band grows upwards
+        return p.rowEnd - p.rowBegin;
     };
     // Input of another kind changes nothing.
     const int before = rowsDone();
@@ -241,7 +241,7 @@ TEST_F(EngineTest, SuspendMaskPausesDecodingWhileInputOfItsKindArrives) {
     }
     EXPECT_GT(rowsDone(), before);
 
-    // Mouse moves hold it; at most the row in flight finishes.
+    // Mouse moves hold it; at most the report in flight (16 rows of this codec) lands.
     engine.noteInput(oxim::kInputMouseMoves);
     std::this_thread::sleep_for(5ms);
     const int held = rowsDone();
@@ -249,7 +249,7 @@ TEST_F(EngineTest, SuspendMaskPausesDecodingWhileInputOfItsKindArrives) {
         engine.noteInput(oxim::kInputMouseMoves);
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_LE(rowsDone() - held, 1);
+    EXPECT_LE(rowsDone() - held, 16);
     EXPECT_EQ(engine.status(b), 19u);
 
     // Without input it goes on by itself.
