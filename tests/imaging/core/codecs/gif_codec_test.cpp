@@ -335,6 +335,7 @@ TEST(GifCodecTest, TruncatedFilesSayWhere) {
         {"signature", cut(bits1, 8), 0, ErrorCode::Truncated, "screen descriptor (8 of 13", true},
         {"global table", cut(bits1, 15), 0, ErrorCode::Truncated, "global colour table (2 of 6",
          true},
+        // Past the screen descriptor and 16-entry table, four bytes into the control block.
         {"extension before the image", cut(transparent, 13 + 48 + 4), 0, ErrorCode::Truncated,
          "in an extension block before the first image", true},
         {"image descriptor", cut(bits1, bits1Frame.descriptor + 6), 0, ErrorCode::Truncated,
