@@ -410,14 +410,7 @@ bool Engine::readHeader(Job& job, ByteSource& source, const Codec*& codec, Image
         return fail(makeError(ErrorCode::NoSuchPage, "page " + std::to_string(job.page + 1) +
                                                          " does not exist"));
     info = {};
-    if (DecodeError error = codec->readInfo(source, job.page, info)) {
-        // Every format words a missing page alike, with the number of pages it has.
-        ImageInfo first;
-        if (error.code == ErrorCode::NoSuchPage && job.page > 0 && codec->readInfo(source, 0, first).ok())
-            info.pages = first.pages;
-        else
-            return fail(std::move(error));
-    }
+    if (DecodeError error = codec->readInfo(source, job.page, info)) return fail(std::move(error));
     if (job.page >= info.pages)
         return fail(makeError(ErrorCode::NoSuchPage,
                               "page " + std::to_string(job.page + 1) + " does not exist: the file has " +

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"text", "just some words, not a picture at all.........", 0,
                     oxim::ErrorCode::NotSupported, "not a supported image file"},
         FailureCase{"page_past_end", kBmpHeaderOnly, 3, oxim::ErrorCode::NoSuchPage,
-                    "page 4 does not exist: the file has 1 page"},
+                    "page 4 does not exist"},
         FailureCase{"negative_page", kBmpHeaderOnly, -1, oxim::ErrorCode::NoSuchPage,
                     "does not exist"}),
     [](const auto& info) { return std::string(info.param.name); });
