@@ -194,7 +194,12 @@ void onTermSource(j_decompress_ptr) {}
 
 boolean onFillInput(j_decompress_ptr cinfo) {
     Session& s = sessionOf(cinfo);
-    const int64_t n = s.source.readAt(s.readOffset, s.chunk.data(), s.chunk.size());
+    int64_t n = -1;
+    try {  // an exception must not unwind through libjpeg's C frames
+        n = s.source.readAt(s.readOffset, s.chunk.data(), s.chunk.size());
+    } catch (...) {
+        n = -1;
+    }
     if (n < 0) haltSession(s, Halt::ReadFailed);
     size_t available = static_cast<size_t>(n);
     if (n == 0) {
@@ -382,7 +387,7 @@ void decodePassByPass(Session& s) {
         }
     }
     // When the last scan was just shown, that picture is already the final one.
-    if (shownScan != c->input_scan_number || pass == 0) outputPass(s, pass, c->input_scan_number);
+    if (shownScan != c->input_scan_number) outputPass(s, pass, c->input_scan_number);
 }
 
 void decodeStep(Session& s) {
@@ -458,26 +463,36 @@ std::string whereInData(const Session& s, int rows, int scan) {
     return text;
 }
 
-const char* processName(int marker) {
+// The JPEG processes libjpeg-turbo does not decode, by their frame marker.
+std::string processName(int marker) {
     switch (marker) {
         case 0xC3:
         case 0xC7:
         case 0xCB:
         case 0xCF:
-            return "lossless";
+            return "lossless ";
         case 0xC5:
         case 0xC6:
         case 0xCD:
         case 0xCE:
-            return "hierarchical";
+            return "hierarchical ";
         default:
-            return "unknown";
+            return "";
     }
 }
 
 std::string hexByte(int value) {
     static const char digits[] = "0123456789ABCDEF";
     return std::string("0x") + digits[(value >> 4) & 15] + digits[value & 15];
+}
+
+// Where the decoder was when it gave up: scans are all read before (or between) output passes,
+// so for those the scan says more than the output row.
+std::string whereDecoding(const Session& s) {
+    if (s.multiScan) return "in scan " + std::to_string(s.cinfo.input_scan_number);
+    const int row = static_cast<int>(s.cinfo.output_scanline);
+    if (row >= static_cast<int>(s.cinfo.output_height)) return "after the last row";
+    return "at " + rowOf(s, row);
 }
 
 DecodeError libraryError(const Session& s) {
@@ -515,10 +530,9 @@ DecodeError libraryError(const Session& s) {
                 ErrorCode::Unsupported,
                 "unsupported JPEG precision: " + std::to_string(s.libraryParam) + " bits a sample");
         case JERR_SOF_UNSUPPORTED:
-            return makeError(ErrorCode::Unsupported, std::string("unsupported JPEG process: ") +
-                                                         processName(s.libraryParam) +
-                                                         " (frame marker " +
-                                                         hexByte(s.libraryParam) + ")");
+            return makeError(ErrorCode::Unsupported,
+                             "unsupported JPEG process: " + processName(s.libraryParam) +
+                                 "(frame marker " + hexByte(s.libraryParam) + ")");
         case JERR_COMPONENT_COUNT:
             return makeError(
                 ErrorCode::Unsupported,
@@ -534,8 +548,7 @@ DecodeError libraryError(const Session& s) {
             break;
     }
     if (!s.headerRead) return makeError(ErrorCode::Corrupt, "invalid JPEG header: " + text);
-    return makeError(ErrorCode::Corrupt, "corrupt JPEG data at " +
-                                             rowOf(s, int(s.cinfo.output_scanline)) + ": " + text);
+    return makeError(ErrorCode::Corrupt, "corrupt JPEG data " + whereDecoding(s) + ": " + text);
 }
 
 std::string corruptionText(const Session& s) {

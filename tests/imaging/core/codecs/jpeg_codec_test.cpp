@@ -211,6 +211,8 @@ TEST_P(JpegVariantTest, MatchesReferenceFromFileAndMemory) {
             EXPECT_EQ(d.info.colors, v.colors);
             EXPECT_EQ(d.info.pages, 1);
             EXPECT_EQ(d.info.format, v.format);
+            EXPECT_EQ(d.info.aspectX, 100);  // unit-less 1:1 JFIF density, or no JFIF marker
+            EXPECT_EQ(d.info.aspectY, 100);
             ASSERT_TRUE(d.error.ok()) << d.error.text;
             ASSERT_TRUE(d.raster);
             EXPECT_EQ(d.raster->format(), v.format);
@@ -658,7 +660,9 @@ TEST(JpegCodecTest, ReadErrorsAndHeaderReadsThroughTheOwnSource) {
     failing.failAfter = 20000;
     failing.maxRead = 4096;
     oxtest::CollectingSink sink;
-    EXPECT_EQ(codec().decode(failing, 0, sink, {}).code, ErrorCode::ReadFailed);
+    const DecodeError error = codec().decode(failing, 0, sink, {});
+    EXPECT_EQ(error.code, ErrorCode::ReadFailed);
+    EXPECT_NE(error.text.find("cannot be read"), std::string::npos) << error.text;
 
     ChunkedSource counting(jpegBytes("photo_progressive.jpg"));
     ImageInfo info;
