@@ -422,8 +422,9 @@ TEST(JpegCodecTest, TruncatedDataEndsWithTruncatedAndKeepsTheRowsItHad) {
     struct Case {
         const char* name;
         const char* file;
-        size_t length;  // 0: cut at `marker`'s offset (+ `extra`)
+        size_t length;  // 0: cut `extra` bytes after the `nth` `marker`
         uint8_t marker;
+        int nth;
         size_t extra;
         const char* text;
         bool infoOk;
@@ -431,26 +432,24 @@ TEST(JpegCodecTest, TruncatedDataEndsWithTruncatedAndKeepsTheRowsItHad) {
     const Bytes big = jpegBytes("big_301x203.jpg");
     const size_t bigScan = offsetOf(big, 0xDA);
     const Case cases[] = {
-        {"in the header", "big_301x203.jpg", 20, 0, 0, "truncated in the JPEG header", false},
-        {"inside a table", "big_301x203.jpg", 0, 0xC4, 30, "truncated in the JPEG header", false},
-        {"at the start of the scan", "big_301x203.jpg", 0, 0xDA, 14, "truncated at row 0 of 203",
+        {"in the header", "big_301x203.jpg", 20, 0, 0, 0, "truncated in the JPEG header", false},
+        {"inside a table", "big_301x203.jpg", 0, 0xC4, 0, 30, "truncated in the JPEG header",
+         false},
+        {"at the start of the scan", "big_301x203.jpg", 0, 0xDA, 0, 14, "truncated at row 0 of 203",
          true},
-        {"in the middle", "big_301x203.jpg", (bigScan + big.size()) / 2, 0, 0, "truncated at row",
-         true},
-        {"before the end marker", "big_301x203.jpg", big.size() - 2, 0, 0,
+        {"in the middle", "big_301x203.jpg", (bigScan + big.size()) / 2, 0, 0, 0,
+         "truncated at row", true},
+        {"before the end marker", "big_301x203.jpg", big.size() - 2, 0, 0, 0,
          "truncated after the last row: the end-of-image marker is missing", true},
-        {"progressive, in the first scan", "photo_progressive.jpg", 1200, 0, 0,
+        {"progressive, in the first scan", "photo_progressive.jpg", 1200, 0, 0, 0,
          "truncated at row 104 of 256 in scan 1", true},
-        {"progressive, in scan 6", "photo_progressive.jpg", 30000, 0, 0, "in scan 6", true},
-        {"progressive, between scans", "photo_progressive.jpg", 0, 0xDA, 0, "after scan 5", true},
+        {"progressive, in scan 6", "photo_progressive.jpg", 30000, 0, 0, 0, "in scan 6", true},
+        {"progressive, between scans", "photo_progressive.jpg", 0, 0xDA, 5, 0, "after scan 5",
+         true},
     };
     for (const Case& c : cases) {
         const Bytes whole = jpegBytes(c.file);
-        size_t length = c.length;
-        if (length == 0) {
-            const int nth = std::string(c.name).find("between") != std::string::npos ? 5 : 0;
-            length = offsetOf(whole, c.marker, nth) + c.extra;
-        }
+        const size_t length = c.length ? c.length : offsetOf(whole, c.marker, c.nth) + c.extra;
         const Bytes data = cut(whole, length);
         const std::string stem = std::string(c.file).substr(0, std::strlen(c.file) - 4);
         const auto reference = oxtest::loadReference(jpegPath(stem + ".png"));
