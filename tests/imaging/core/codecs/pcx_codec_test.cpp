@@ -199,7 +199,8 @@ TEST(PcxCodec, MissingPaletteMarkerMeansGrey) {
 TEST(PcxCodec, StopsWhenProgressSaysSo) {
     for (int stopAfter : {0, 3}) {
         SCOPED_TRACE(stopAfter);
-        oxim::MemorySource source(pcxBytes("im_palette8_300x200"));
+        const auto bytes = pcxBytes("im_palette8_300x200");
+        oxim::MemorySource source(bytes);
         oxtest::CollectingSink sink;
         sink.stopAfter = stopAfter;
         const auto error = oxim::pcxCodec().decode(source, 0, sink, {});
@@ -367,7 +368,8 @@ TEST(PcxCodec, TruncationKeepsTheRowsBefore) {
 }
 
 TEST(PcxCodec, OnlyPageZeroExists) {
-    oxim::MemorySource source(pcxBytes("im_mono"));
+    const auto bytes = pcxBytes("im_mono");
+    oxim::MemorySource source(bytes);
     oxim::ImageInfo info;
     const auto infoError = oxim::pcxCodec().readInfo(source, 1, info);
     EXPECT_EQ(infoError.code, ErrorCode::NoSuchPage);
