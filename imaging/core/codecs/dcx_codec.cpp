@@ -30,7 +30,7 @@ std::string pageName(int page) {
 DecodeError readPageTable(ByteSource& source, PageTable& table) {
     std::array<uint8_t, kTableBytes> bytes{};
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(bytes.size(), source.size()));
-    const int64_t got = source.readAt(0, bytes.data(), wanted);
+    const int64_t got = readFully(source, 0, bytes.data(), wanted);
     if (got < 0) return makeError(ErrorCode::ReadFailed, "the DCX page table cannot be read");
     ByteReader r(std::span<const uint8_t>(bytes.data(), static_cast<size_t>(got)));
     if (r.u32le() != kMagic || r.failed())

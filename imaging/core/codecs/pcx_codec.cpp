@@ -143,7 +143,7 @@ DecodeError readHeader(ByteSource& source, PcxExtent extent, Header& h) {
     std::array<uint8_t, kHeaderSize> bytes{};
     const uint64_t available = extent.end > extent.begin ? extent.end - extent.begin : 0;
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kHeaderSize, available));
-    const int64_t got = wanted ? source.readAt(extent.begin, bytes.data(), wanted) : 0;
+    const int64_t got = wanted ? readFully(source, extent.begin, bytes.data(), wanted) : 0;
     if (got < 0) return makeError(ErrorCode::ReadFailed, "the PCX header cannot be read");
     return parseHeader(std::span<const uint8_t>(bytes.data(), static_cast<size_t>(got)), h);
 }
@@ -258,11 +258,13 @@ class RangeReader {
     RangeReader(ByteSource& source, uint64_t begin, uint64_t end)
         : source_(source), next_(begin), end_(std::max(begin, end)) {}
 
-    // The next byte, or -1 at the end of the range or when the source fails.
-    int next() {
-        if (pos_ == fill_ && !refill()) return -1;
-        return buffer_[pos_++];
+    // The buffered bytes not consumed yet, refilled first when there are none; empty at the end
+    // of the range or when the source fails.
+    std::span<const uint8_t> pending() {
+        if (pos_ == fill_ && !refill()) return {};
+        return {buffer_.data() + pos_, fill_ - pos_};
     }
+    void consume(size_t count) { pos_ += count; }
 
     // Copies up to `count` bytes; answers how many there were.
     size_t read(uint8_t* out, size_t count) {
@@ -315,25 +317,47 @@ class ScanLineDecoder {
     // scan lines, so the rest of a run that overflows this line begins the next one.
     bool fill(std::span<uint8_t> line) {
         if (!compressed_) return in_.read(line.data(), line.size()) == line.size();
-        size_t i = 0;
-        while (i < line.size()) {
+        uint8_t* out = line.data();
+        uint8_t* const stop = out + line.size();
+        while (out < stop) {
             if (runLeft_ > 0) {
-                const size_t n = std::min(runLeft_, line.size() - i);
-                std::memset(line.data() + i, runValue_, n);
-                i += n;
+                const size_t n = std::min(runLeft_, size_t(stop - out));
+                std::memset(out, runValue_, n);
+                out += n;
                 runLeft_ -= n;
                 continue;
             }
-            const int byte = in_.next();
-            if (byte < 0) return false;
-            if ((byte & 0xC0) != 0xC0) {
-                line[i++] = static_cast<uint8_t>(byte);
-                continue;
+            const auto bytes = in_.pending();
+            if (bytes.empty()) return false;
+            const uint8_t* p = bytes.data();
+            const uint8_t* const last = p + bytes.size();
+            if (awaitingValue_) {
+                awaitingValue_ = false;
+                runValue_ = *p++;
+                runLeft_ = awaitedCount_;
             }
-            const int value = in_.next();
-            if (value < 0) return false;
-            runValue_ = static_cast<uint8_t>(value);
-            runLeft_ = static_cast<size_t>(byte & 0x3F);
+            while (runLeft_ == 0 && out < stop && p < last) {
+                const uint8_t byte = *p++;
+                if ((byte & 0xC0) != 0xC0) {
+                    *out++ = byte;
+                    continue;
+                }
+                const size_t count = byte & 0x3F;
+                if (p == last) {  // the value comes with the next read
+                    awaitingValue_ = true;
+                    awaitedCount_ = count;
+                    break;
+                }
+                const uint8_t value = *p++;
+                const size_t n = std::min(count, size_t(stop - out));
+                std::memset(out, value, n);
+                out += n;
+                if (n < count) {
+                    runValue_ = value;
+                    runLeft_ = count - n;
+                }
+            }
+            in_.consume(size_t(p - bytes.data()));
         }
         return true;
     }
@@ -343,6 +367,8 @@ class ScanLineDecoder {
     bool compressed_;
     uint8_t runValue_ = 0;
     size_t runLeft_ = 0;
+    bool awaitingValue_ = false;
+    size_t awaitedCount_ = 0;
 };
 
 DecodeError readFailed() {
@@ -358,7 +384,7 @@ std::vector<uint32_t> coloursFrom(std::span<const uint8_t> rgb) {
 // Reads the 256-colour palette that follows a 0x0C marker at `offset`.
 DecodeError readPalette256(ByteSource& source, uint64_t offset, std::vector<uint32_t>& palette) {
     std::array<uint8_t, kPalette256Bytes> rgb{};
-    const int64_t got = source.readAt(offset, rgb.data(), rgb.size());
+    const int64_t got = readFully(source, offset, rgb.data(), rgb.size());
     if (got < 0) return readFailed();
     if (size_t(got) < rgb.size())
         return makeError(ErrorCode::Truncated, "the 256-colour palette is cut short");
@@ -375,7 +401,7 @@ DecodeError findPalette256(ByteSource& source, PcxExtent extent, const Header& h
     const uint64_t tail = kPalette256Bytes + 1;
     if (extent.end - extent.begin >= kHeaderSize + tail) {
         uint8_t marker = 0;
-        const int64_t got = source.readAt(extent.end - tail, &marker, 1);
+        const int64_t got = readFully(source, extent.end - tail, &marker, 1);
         if (got < 0) return readFailed();
         if (got == 1 && marker == kPaletteMarker)
             return readPalette256(source, extent.end - kPalette256Bytes, palette);
@@ -392,7 +418,7 @@ DecodeError findPalette256(ByteSource& source, PcxExtent extent, const Header& h
     }
     const uint64_t dataEnd = in.offset();
     uint8_t marker = 0;
-    const int64_t got = dataEnd < extent.end ? source.readAt(dataEnd, &marker, 1) : 0;
+    const int64_t got = dataEnd < extent.end ? readFully(source, dataEnd, &marker, 1) : 0;
     if (got < 0) return readFailed();
     if (got == 1 && marker == kPaletteMarker) {
         if (extent.end - dataEnd - 1 < kPalette256Bytes)
@@ -559,6 +585,18 @@ bool looksLikePcxHeader(std::span<const uint8_t> head) {
         return false;
     constexpr size_t kPlanesAt = 65;
     return head.size() <= kPlanesAt || (head[kPlanesAt] >= 1 && head[kPlanesAt] <= 4);
+}
+
+int64_t readFully(ByteSource& source, uint64_t offset, void* buffer, size_t count) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const int64_t got = source.readAt(offset + done, out + done, count - done);
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(done);
 }
 
 DecodeError readPcxInfo(ByteSource& source, PcxExtent extent, ImageInfo& info) {

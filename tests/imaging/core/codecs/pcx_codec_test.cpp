@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -192,6 +194,53 @@ TEST(PcxCodec, MissingPaletteMarkerMeansGrey) {
     ASSERT_TRUE(d.error.ok()) << d.error.text;
     ASSERT_EQ(d.raster->palette.size(), 256u);
     for (uint32_t v = 0; v < 256; ++v) EXPECT_EQ(d.raster->palette[v], 0xFF000000u | v * 0x010101u);
+}
+
+// Answers every read with at most `piece` bytes, as a pipe or a network file may, and fails
+// every read that reaches `failFrom`.
+class StingySource final : public oxim::ByteSource {
+  public:
+    StingySource(std::span<const uint8_t> bytes, size_t piece, uint64_t failFrom = UINT64_MAX)
+        : bytes_(bytes), piece_(piece), failFrom_(failFrom) {}
+    uint64_t size() const override { return bytes_.size(); }
+    int64_t readAt(uint64_t offset, void* buffer, size_t count) override {
+        if (offset + std::min(count, piece_) > failFrom_) return -1;
+        if (offset >= bytes_.size()) return 0;
+        const size_t n = std::min({count, piece_, size_t(bytes_.size() - offset)});
+        std::memcpy(buffer, bytes_.data() + offset, n);
+        return int64_t(n);
+    }
+
+  private:
+    std::span<const uint8_t> bytes_;
+    size_t piece_;
+    uint64_t failFrom_;
+};
+
+// Short reads split run counts from their values and palettes from their markers.
+TEST(PcxCodec, ShortReadsGiveTheSamePicture) {
+    for (const char* stem : {"runs_cross_lines_rgb", "runs_cross_lines_mono", "im_palette8",
+                             "grey8_no_palette", "uncompressed_palette8", "im_rgba32"}) {
+        const auto bytes = pcxBytes(stem);
+        for (size_t piece : {1, 3, 64}) {
+            SCOPED_TRACE(std::string(stem) + " in pieces of " + std::to_string(piece));
+            StingySource source(bytes, piece);
+            oxtest::CollectingSink sink;
+            const auto error = oxim::pcxCodec().decode(source, 0, sink, {});
+            ASSERT_TRUE(error.ok()) << error.text;
+            EXPECT_TRUE(oxtest::matchesReference(*sink.raster, pcxPath(stem, ".png")));
+        }
+    }
+}
+
+TEST(PcxCodec, ReadErrorsAreReported) {
+    const auto bytes = pcxBytes("im_palette8_300x200");
+    for (uint64_t failFrom : {uint64_t(60), uint64_t(5000), uint64_t(bytes.size() - 10)}) {
+        SCOPED_TRACE(failFrom);
+        StingySource source(bytes, 4096, failFrom);
+        oxtest::CollectingSink sink;
+        EXPECT_EQ(oxim::pcxCodec().decode(source, 0, sink, {}).code, ErrorCode::ReadFailed);
+    }
 }
 
 // ---- progress and cancellation ---------------------------------------------------------------
