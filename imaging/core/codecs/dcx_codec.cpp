@@ -17,6 +17,7 @@ namespace {
 constexpr uint32_t kMagic = 0x3ADE68B1;
 constexpr size_t kMaxPages = 1023;
 constexpr size_t kTableBytes = 4 + 4 * (kMaxPages + 1);
+constexpr size_t kProbeBytes = 64;  // recognises() sees at least this much of longer files
 
 struct PageTable {
     std::vector<uint32_t> offsets;
@@ -99,7 +100,10 @@ class DcxCodec final : public Codec {
         ByteReader r(head);
         if (r.u32le() != kMagic || r.failed()) return false;
         const uint32_t first = r.u32le();
-        return r.failed() || first >= 8;
+        if (r.failed()) return true;
+        // A head shorter than the engine's probe is the whole file, so it bounds the offset.
+        const bool wholeFile = head.size() < kProbeBytes;
+        return first >= 8 && (!wholeFile || first < head.size());
     }
 
     DecodeError readInfo(ByteSource& source, int page, ImageInfo& info) const override {

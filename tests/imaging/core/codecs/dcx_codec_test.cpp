@@ -100,6 +100,13 @@ TEST(DcxCodec, RecognisesTheMagicWithASensibleFirstOffset) {
     EXPECT_TRUE(oxim::dcxCodec().recognises(magicOnly));
     const uint8_t intoMagic[] = {0xB1, 0x68, 0xDE, 0x3A, 4, 0, 0, 0};
     EXPECT_FALSE(oxim::dcxCodec().recognises(intoMagic));
+    // Twelve bytes are the whole file here: a first page at 12 lies past its end.
+    const uint8_t pastTheEnd[] = {0xB1, 0x68, 0xDE, 0x3A, 12, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(oxim::dcxCodec().recognises(pastTheEnd));
+    std::vector<uint8_t> longer(64, 0);
+    std::memcpy(longer.data(), pastTheEnd, sizeof pastTheEnd);
+    longer[4] = 80;
+    EXPECT_TRUE(oxim::dcxCodec().recognises(longer));
     const uint8_t bigEndian[] = {0x3A, 0xDE, 0x68, 0xB1, 16, 0, 0, 0};
     EXPECT_FALSE(oxim::dcxCodec().recognises(bigEndian));
     const auto pcx = oxtest::readFileBytes(oxtest::fixture("pcx/im_mono.pcx"));
