@@ -222,8 +222,9 @@ TEST_F(EngineTest, OpenOnTheBufferBeingDecodedKeepsTheDecode) {
 }
 
 TEST_F(EngineTest, SuspendMaskPausesDecodingWhileInputOfItsKindArrives) {
+    // About 190 reports of 16 rows, 2 ms each: long enough to watch.
     const std::string path = bmp("s.bmp", 8, 3000);
-    engine.setDecodeThrottle(200us);
+    engine.setDecodeThrottle(2ms);
     engine.setSuspendMask(oxim::kInputMouseMoves);
     const int b = buffer();
     engine.define(b, path, 0);
@@ -253,6 +254,7 @@ TEST_F(EngineTest, SuspendMaskPausesDecodingWhileInputOfItsKindArrives) {
     EXPECT_EQ(engine.status(b), 19u);
 
     // Without input it goes on by itself.
+    engine.setDecodeThrottle(0us);
     EXPECT_EQ(engine.waitForStatus(b, kDone, 20s), 7u);
 }
 
