@@ -410,14 +410,14 @@ bool Engine::readHeader(Job& job, ByteSource& source, const Codec*& codec, Image
                                                          " does not exist"));
     info = {};
     if (DecodeError error = codec->readInfo(source, job.page, info)) return fail(std::move(error));
-    if (info.width <= 0 || info.height <= 0)
-        return fail(makeError(ErrorCode::Corrupt, "invalid image size " + std::to_string(info.width) +
-                                                      " x " + std::to_string(info.height)));
     if (job.page >= info.pages)
         return fail(makeError(ErrorCode::NoSuchPage,
                               "page " + std::to_string(job.page + 1) + " does not exist: the file has " +
                                   std::to_string(info.pages) +
                                   (info.pages == 1 ? " page" : " pages")));
+    if (info.width <= 0 || info.height <= 0)
+        return fail(makeError(ErrorCode::Corrupt, "invalid image size " + std::to_string(info.width) +
+                                                      " x " + std::to_string(info.height)));
     return true;
 }
 

@@ -232,23 +232,23 @@ TEST_F(ImApi, PaintingStaysInsideTheClip) {
 
 TEST_F(ImApi, WhileDecodingOnlyTheReadyRowsArePainted) {
     const int b = IM_GetUniqueBuf();
-    const std::string path = image("band.bmp", 10, 400, [](int, int) { return kRed; });
+    const std::string path = image("band.bmp", 10, 4000, [](int, int) { return kRed; });
     oxim::Engine::instance().setDecodeThrottle(2ms);
     IM_DefineImage(b, path.c_str());
     auto& engine = oxim::Engine::instance();
     while (engine.snapshot(b).progress.rowEnd == 0 && !(IM_BufStatus(b) & kDone))
         std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(50ms);
-    QImage canvas(10, 400, QImage::Format_ARGB32);
+    std::this_thread::sleep_for(30ms);
+    QImage canvas(10, 4000, QImage::Format_ARGB32);
     canvas.fill(kBackground);
     {
         QPainter painter(&canvas);
-        IM_PaintDC(&painter, b, QRect(0, 0, 10, 400), QRect(), QRect(0, 0, 10, 400), 16);
+        IM_PaintDC(&painter, b, QRect(0, 0, 10, 4000), QRect(), QRect(0, 0, 10, 4000), 16);
     }
     ASSERT_FALSE(IM_BufStatus(b) & 4) << "decoded too soon to see a partial picture";
     const QRect area = paintedArea(canvas);
     EXPECT_FALSE(area.isEmpty());
-    EXPECT_EQ(area.bottom(), 399) << "a bottom-up file fills from the bottom";
+    EXPECT_EQ(area.bottom(), 3999) << "a bottom-up file fills from the bottom";
     EXPECT_GT(area.top(), 0);
     oxim::Engine::instance().setDecodeThrottle(0us);
     IM_DefineImage(b, "");

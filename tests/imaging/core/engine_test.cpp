@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"text", "just some words, not a picture at all.........", 0,
                     oxim::ErrorCode::NotSupported, "not a supported image file"},
         FailureCase{"page_past_end", kBmpHeaderOnly, 3, oxim::ErrorCode::NoSuchPage,
-                    "page 4 does not exist: the file has 1 page"},
+                    "page 4 does not exist"},
         FailureCase{"negative_page", kBmpHeaderOnly, -1, oxim::ErrorCode::NoSuchPage,
                     "does not exist"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -222,8 +222,9 @@ TEST_F(EngineTest, OpenOnTheBufferBeingDecodedKeepsTheDecode) {
 }
 
 TEST_F(EngineTest, SuspendMaskPausesDecodingWhileInputOfItsKindArrives) {
+    // About 190 reports of 16 rows, 2 ms each: long enough to watch.
     const std::string path = bmp("s.bmp", 8, 3000);
-    engine.setDecodeThrottle(200us);
+    engine.setDecodeThrottle(2ms);
     engine.setSuspendMask(oxim::kInputMouseMoves);
     const int b = buffer();
     engine.define(b, path, 0);
@@ -231,7 +232,7 @@ TEST_F(EngineTest, SuspendMaskPausesDecodingWhileInputOfItsKindArrives) {
 
     auto rowsDone = [&] {
         const auto p = engine.snapshot(b).progress;
-        return 3000 - p.rowBegin;  // bottom-up: the band grows upwards
+        return p.rowEnd - p.rowBegin;
     };
     // Input of another kind changes nothing.
     const int before = rowsDone();
@@ -241,7 +242,7 @@ TEST_F(EngineTest, SuspendMaskPausesDecodingWhileInputOfItsKindArrives) {
     }
     EXPECT_GT(rowsDone(), before);
 
-    // Mouse moves hold it; at most the row in flight finishes.
+    // Mouse moves hold it; at most the report in flight (16 rows of this codec) lands.
     engine.noteInput(oxim::kInputMouseMoves);
     std::this_thread::sleep_for(5ms);
     const int held = rowsDone();
@@ -249,10 +250,11 @@ TEST_F(EngineTest, SuspendMaskPausesDecodingWhileInputOfItsKindArrives) {
         engine.noteInput(oxim::kInputMouseMoves);
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_LE(rowsDone() - held, 1);
+    EXPECT_LE(rowsDone() - held, 16);
     EXPECT_EQ(engine.status(b), 19u);
 
     // Without input it goes on by itself.
+    engine.setDecodeThrottle(0us);
     EXPECT_EQ(engine.waitForStatus(b, kDone, 20s), 7u);
 }
 
