@@ -314,7 +314,7 @@ std::shared_ptr<const Palette> ImageView::palette() {
         ownPalette_ = raster && (raster->format() == PixelFormat::Indexed8 ||
                                  raster->format() == PixelFormat::Bilevel)
                           ? std::make_shared<const Palette>(opaqueColours(raster->palette))
-                          : standardPalette();
+                          : Palette::standard();
         ownPaletteFor_ = raster;
     }
     return ownPalette_;

@@ -13,6 +13,30 @@ std::vector<uint32_t> opaqueColours(const std::vector<uint32_t>& colours) {
     return out;
 }
 
+void mapToPalette(uint32_t* pixels, int width, int height, size_t stride, const Palette& palette,
+                  PaletteMapping mapping, int originX, int originY) {
+    switch (mapping) {
+        case PaletteMapping::Ordered:
+            ditherToPalette(pixels, width, height, stride, palette, DitherMethod::Ordered, originX, originY);
+            return;
+        case PaletteMapping::ErrorDiffusion:
+            ditherToPalette(pixels, width, height, stride, palette, DitherMethod::ErrorDiffusion,
+                            originX, originY);
+            return;
+        case PaletteMapping::Nearest: break;
+    }
+    // Without dithering each opaque pixel takes its nearest palette colour, as an 8-bit display
+    // shows a true-colour picture.
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = pixels + size_t(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = row[x];
+            if ((p >> 24) != 0xFF) continue;
+            row[x] = palette.opaque(palette.nearestIndex((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+        }
+    }
+}
+
 PaletteGroups& PaletteGroups::instance() {
     static PaletteGroups groups;
     return groups;
@@ -51,7 +75,7 @@ std::shared_ptr<const Palette> PaletteGroups::paletteFor(const ImageView* view) 
             if (const Raster* r = s.raster ? s.raster.get() : s.preview.get()) histogram.add(*r, 32768);
         }
         std::vector<uint32_t> colours = histogram.optimizedPalette(256);
-        group.palette = colours.empty() ? standardPalette()
+        group.palette = colours.empty() ? Palette::standard()
                                         : std::make_shared<const Palette>(std::move(colours));
         group.stale = false;
     }
