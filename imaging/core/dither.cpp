@@ -213,9 +213,30 @@ Palette::Palette(std::vector<uint32_t> colours) : colours_(std::move(colours)) {
     }
     spread_ = std::clamp(std::max(channelStep, int(std::lround(scattered))), 0, 255);
 
-    // Per block: an entry can be nearest to some colour of the block only if its least
-    // distance to the block is within the smallest greatest distance of any entry.
-    // Distances split by channel, so they are precomputed per channel and block column.
+    // Only greys: the squared distance from (r, g, b) to grey L is 3 (L - (r + g + b) / 3)^2
+    // plus a term without L, so the sum of the channels picks the entry.
+    if (std::all_of(targets.begin(), targets.end(), [&](int t) {
+            const uint32_t c = colours_[size_t(t)];
+            return channelOf(c, 16) == channelOf(c, 8) && channelOf(c, 8) == channelOf(c, 0);
+        })) {
+        greyBySum_.resize(766);
+        for (int sum = 0; sum <= 765; ++sum) {
+            int best = targets[0], bestDistance = 1 << 30;
+            for (int t : targets) {
+                const int d = std::abs(3 * channelOf(colours_[size_t(t)], 0) - sum);
+                if (d < bestDistance) best = t, bestDistance = d;
+            }
+            greyBySum_[size_t(sum)] = uint8_t(best);
+        }
+        return;
+    }
+
+    // Per block, first a quick bound: an entry can be nearest to some colour of the block only
+    // if its least distance to the block is within the smallest greatest distance of any entry.
+    // Distances split by channel, so they are precomputed per channel and block column. Then
+    // an exact cut: an entry goes if one of the entries nearest to the block's corners and
+    // centre is nearer to every point of the block (d(p, t)^2 - d(p, s)^2 is linear in p, so
+    // its least value over the block is at a corner chosen per channel).
     std::vector<int> nearSq(size_t(3 * kCellsPerAxis) * n), farSq(size_t(3 * kCellsPerAxis) * n);
     for (int axis = 0; axis < 3; ++axis)
         for (int cell = 0; cell < kCellsPerAxis; ++cell) {
@@ -232,7 +253,7 @@ Palette::Palette(std::vector<uint32_t> colours) : colours_(std::move(colours)) {
     std::vector<std::vector<uint8_t>> slices(kCellsPerAxis);
     std::vector<std::vector<uint32_t>> sliceCounts(kCellsPerAxis);
     parallelFor(kCellsPerAxis, 1, [&](int begin, int end) {
-        std::vector<int> nearSum(n);
+        std::vector<int> survivors, dominators;
         for (int r = begin; r < end; ++r) {
             auto& out = slices[size_t(r)];
             auto& counts = sliceCounts[size_t(r)];
@@ -245,16 +266,52 @@ Palette::Palette(std::vector<uint32_t> colours) : colours_(std::move(colours)) {
                     const int* nb = &nearSq[(size_t(2 * kCellsPerAxis) + size_t(b)) * n];
                     const int* fb = &farSq[(size_t(2 * kCellsPerAxis) + size_t(b)) * n];
                     int bound = fr[0] + fg[0] + fb[0];
-                    for (size_t t = 0; t < n; ++t) {
-                        bound = std::min(bound, fr[t] + fg[t] + fb[t]);
-                        nearSum[t] = nr[t] + ng[t] + nb[t];
+                    for (size_t t = 1; t < n; ++t) bound = std::min(bound, fr[t] + fg[t] + fb[t]);
+                    survivors.clear();
+                    for (size_t t = 0; t < n; ++t)
+                        if (nr[t] + ng[t] + nb[t] <= bound) survivors.push_back(targets[t]);
+
+                    const int lo[3] = {r << kCellShift, g << kCellShift, b << kCellShift};
+                    const int size = (1 << kCellShift) - 1;
+                    dominators.clear();
+                    for (int corner = 0; corner < 9; ++corner) {
+                        const int pr = lo[0] + (corner == 8 ? size / 2 : (corner & 4) ? size : 0);
+                        const int pg = lo[1] + (corner == 8 ? size / 2 : (corner & 2) ? size : 0);
+                        const int pb = lo[2] + (corner == 8 ? size / 2 : (corner & 1) ? size : 0);
+                        int best = survivors[0];
+                        int bestDistance = squaredDistance(colours_[size_t(best)], pr, pg, pb);
+                        for (int t : survivors) {
+                            const int d = squaredDistance(colours_[size_t(t)], pr, pg, pb);
+                            if (d < bestDistance) best = t, bestDistance = d;
+                        }
+                        if (std::find(dominators.begin(), dominators.end(), best) ==
+                            dominators.end())
+                            dominators.push_back(best);
                     }
                     uint32_t count = 0;
-                    for (size_t t = 0; t < n; ++t)
-                        if (nearSum[t] <= bound) {
-                            out.push_back(uint8_t(targets[t]));
-                            ++count;
+                    for (int t : survivors) {
+                        const uint32_t ct = colours_[size_t(t)];
+                        bool beaten = false;
+                        for (int d : dominators) {
+                            const uint32_t cd = colours_[size_t(d)];
+                            // d(p,t)^2 - d(p,d)^2 = sum 2 p (d - t) + |t|^2 - |d|^2
+                            int least = 0;
+                            for (int axis = 0; axis < 3; ++axis) {
+                                const int vt = channelOf(ct, 16 - 8 * axis);
+                                const int vd = channelOf(cd, 16 - 8 * axis);
+                                const int k = 2 * (vd - vt);
+                                least +=
+                                    k * (k > 0 ? lo[axis] : lo[axis] + size) + vt * vt - vd * vd;
+                            }
+                            if (least > 0) {
+                                beaten = true;
+                                break;
+                            }
                         }
+                        if (beaten) continue;
+                        out.push_back(uint8_t(t));
+                        ++count;
+                    }
                     counts.push_back(count);
                 }
             }
@@ -304,6 +361,7 @@ int Palette::nearestIndex(int r, int g, int b) const {
     g = std::clamp(g, 0, 255);
     b = std::clamp(b, 0, 255);
     if (standard_) return nearestStandard(r, g, b);
+    if (!greyBySum_.empty()) return greyBySum_[size_t(r + g + b)];
     const int cell = cellOf(r, g, b);
     const uint8_t* c = candidates_.data() + cellStart_[size_t(cell)];
     const uint8_t* end = candidates_.data() + cellStart_[size_t(cell) + 1];
@@ -322,12 +380,19 @@ int Palette::nearestIndex(int r, int g, int b) const {
 void ditherToPalette(uint32_t* pixels, int width, int height, size_t stride, const Palette& palette,
                      DitherMethod method, int originX, int originY) {
     if (!pixels || width <= 0 || height <= 0) return;
-    if (method == DitherMethod::ErrorDiffusion)
+    if (method == DitherMethod::ErrorDiffusion) {
         floydSteinberg(pixels, width, height, stride, palette);
-    else if (palette.isStandard())
-        orderedStandard(pixels, width, height, stride, palette, originX, originY);
-    else
-        orderedGeneral(pixels, width, height, stride, palette, originX, originY);
+        return;
+    }
+    // Every pixel on its own: rows go to threads, each piece with its own origin.
+    const int grain = std::max(1, (1 << 16) / width);
+    parallelFor(height, grain, [&](int begin, int end) {
+        uint32_t* first = pixels + size_t(begin) * stride;
+        if (palette.isStandard())
+            orderedStandard(first, width, end - begin, stride, palette, originX, originY + begin);
+        else
+            orderedGeneral(first, width, end - begin, stride, palette, originX, originY + begin);
+    });
 }
 
 }  // namespace oxim

@@ -33,15 +33,16 @@ class Palette {
 
     // The entry nearest to (r, g, b) by squared distance, the lowest index among equals. Exact
     // for every colour: the table holds, per 8x8x8 block of colours, the few entries that can
-    // be nearest to some colour of the block.
+    // be nearest to some colour of the block (palettes of greys only look up r + g + b).
     int nearestIndex(int r, int g, int b) const;
 
     // Entry `index` as an opaque colour.
     uint32_t opaque(int index) const { return 0xFF000000u | colours_[size_t(index)]; }
 
-    // How far ordered dithering moves each channel, peak to peak: the typical distance between
-    // neighbouring entries along the grey axis, so that a flat colour between two entries
-    // mixes the two.
+    // How far ordered dithering moves each channel, peak to peak, so that a flat colour
+    // between two entries mixes the two: the larger of the typical step between one channel's
+    // values (palettes on a grid of levels) and the typical distance between neighbouring
+    // entries per channel (scattered palettes). The standard palette's cube step, 51, for it.
     int orderedSpread() const { return spread_; }
 
   private:
@@ -50,6 +51,7 @@ class Palette {
     std::vector<uint32_t> colours_;
     bool standard_ = false;
     int spread_ = 0;
+    std::vector<uint8_t> greyBySum_;   // for palettes of greys only: by r + g + b
     std::vector<uint32_t> cellStart_;  // per block of the table, its first candidate
     std::vector<uint8_t> candidates_;  // palette indices, ascending within a block
 };

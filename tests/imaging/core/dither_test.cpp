@@ -253,7 +253,11 @@ class OrderedOrigin : public ::testing::TestWithParam<OriginCase> {};
 TEST_P(OrderedOrigin, APartDitheredAtItsOriginMatchesTheWhole) {
     const OriginCase& c = GetParam();
     const Palette palette = c.standard ? Palette(oxim::standardPalette()) : Palette(greys(16));
-    Area whole = testArea();
+    // Large enough for the whole to be dithered in pieces on several threads.
+    Area whole{1200, 600, {}};
+    for (int y = 0; y < whole.height; ++y)
+        for (int x = 0; x < whole.width; ++x)
+            whole.pixels.push_back(rgb(x * 255 / 1199, y * 255 / 599, (x + y) % 256));
     Area part{40, 30, {}};
     for (int y = 0; y < part.height; ++y)
         for (int x = 0; x < part.width; ++x) part.pixels.push_back(whole.at(c.x + x, c.y + y));
@@ -277,7 +281,7 @@ TEST_P(OrderedOrigin, APartDitheredAtItsOriginMatchesTheWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Dither, OrderedOrigin,
                          ::testing::Values(OriginCase{8, 8, true}, OriginCase{3, 5, true},
-                                           OriginCase{77, 101, true}, OriginCase{8, 8, false},
+                                           OriginCase{777, 301, true}, OriginCase{8, 8, false},
                                            OriginCase{13, 2, false}));
 
 TEST(Dither, LeavesTransparentPixelsAlone) {
