@@ -88,22 +88,23 @@ void qtScale(benchmark::State& state, const Raster& raster) {
 }
 
 // The view's cache is kept between repaints, so the buffer is too.
-void render(benchmark::State& state, const Raster& raster, const RenderSpec& spec,
+void render(benchmark::State& state, const Raster& raster, const RenderSpec& layout,
             oxim::Rect area) {
     std::vector<uint32_t> cache(size_t(area.width) * size_t(area.height));
     for (auto _ : state) {
-        oxim::renderArea(raster, 0, raster.height(), spec, area, cache.data(), size_t(area.width));
+        oxim::renderArea(raster, 0, raster.height(), layout, area, cache.data(),
+                         size_t(area.width));
         benchmark::DoNotOptimize(cache.data());
         benchmark::ClobberMemory();
     }
 }
 
 RenderSpec fit(int turns = 0) {
-    RenderSpec spec;
-    spec.scaled = {kFitWidth, kFitHeight};
-    spec.quarterTurns = turns;
-    spec.sampling = Sampling::Smooth;
-    return spec;
+    RenderSpec layout;
+    layout.scaled = {kFitWidth, kFitHeight};
+    layout.quarterTurns = turns;
+    layout.sampling = Sampling::Smooth;
+    return layout;
 }
 
 void BM_QtSmoothFit(benchmark::State& state) {
@@ -119,10 +120,10 @@ void BM_RenderSmoothFitTurned(benchmark::State& state) {
 }
 
 void BM_RenderScrollStrip(benchmark::State& state) {
-    RenderSpec spec;
-    spec.scaled = {kWidth, kHeight};
-    spec.sampling = Sampling::Nearest;
-    render(state, photo(), spec, {2400, 1500, 100, 1080});
+    RenderSpec layout;
+    layout.scaled = {kWidth, kHeight};
+    layout.sampling = Sampling::Nearest;
+    render(state, photo(), layout, {2400, 1500, 100, 1080});
 }
 
 void BM_QtSmoothFitGrey(benchmark::State& state) {

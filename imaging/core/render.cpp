@@ -332,7 +332,7 @@ Scratch& scratch() {
 
 class Renderer {
   public:
-    Renderer(const Raster& raster, int bandBegin, int bandEnd, const RenderSpec& spec,
+    Renderer(const Raster& raster, int bandBegin, int bandEnd, const RenderSpec& layout,
              const Orientation& o, int64_t u0, int64_t v0, int width, int height, uint32_t* dst,
              ptrdiff_t base, ptrdiff_t du, ptrdiff_t dv)
         : source_(raster),
@@ -344,10 +344,10 @@ class Renderer {
           base_(base),
           du_(du),
           dv_(dv) {
-        vertical_ = buildAxis(raster.height(), o.scaledH, int(v0), int(v0) + height, spec.sampling,
-                              kVerticalOne);
-        horizontal_ = buildAxis(raster.width(), o.scaledW, int(u0), int(u0) + width, spec.sampling,
-                                kHorizontalOne);
+        vertical_ = buildAxis(raster.height(), o.scaledH, int(v0), int(v0) + height,
+                              layout.sampling, kVerticalOne);
+        horizontal_ = buildAxis(raster.width(), o.scaledW, int(u0), int(u0) + width,
+                                layout.sampling, kHorizontalOne);
         direct_ = vertical_.taps == 1 && horizontal_.taps == 1;
         channels_ = source_.channels();
         spanBegin_ = horizontal_.first.front();
@@ -503,24 +503,24 @@ class Renderer {
 
 }  // namespace
 
-Size shownSize(const RenderSpec& spec) {
-    const int turns = ((spec.quarterTurns % 4) + 4) % 4;
-    if (turns % 2) return {spec.scaled.height, spec.scaled.width};
-    return spec.scaled;
+Size shownSize(const RenderSpec& layout) {
+    const int turns = ((layout.quarterTurns % 4) + 4) % 4;
+    if (turns % 2) return {layout.scaled.height, layout.scaled.width};
+    return layout.scaled;
 }
 
-void renderArea(const Raster& source, int validRowBegin, int validRowEnd, const RenderSpec& spec,
+void renderArea(const Raster& source, int validRowBegin, int validRowEnd, const RenderSpec& layout,
                 Rect area, uint32_t* dst, size_t dstStride) {
-    if (!dst || source.width() <= 0 || source.height() <= 0 || spec.scaled.width <= 0 ||
-        spec.scaled.height <= 0)
+    if (!dst || source.width() <= 0 || source.height() <= 0 || layout.scaled.width <= 0 ||
+        layout.scaled.height <= 0)
         return;
     Orientation o;
-    o.turns = ((spec.quarterTurns % 4) + 4) % 4;
-    o.mirrorH = spec.mirrorH;
-    o.mirrorV = spec.mirrorV;
-    o.scaledW = spec.scaled.width;
-    o.scaledH = spec.scaled.height;
-    const Size shown = shownSize(spec);
+    o.turns = ((layout.quarterTurns % 4) + 4) % 4;
+    o.mirrorH = layout.mirrorH;
+    o.mirrorV = layout.mirrorV;
+    o.scaledW = layout.scaled.width;
+    o.scaledH = layout.scaled.height;
+    const Size shown = shownSize(layout);
     o.shownW = shown.width;
     o.shownH = shown.height;
 
@@ -550,7 +550,7 @@ void renderArea(const Raster& source, int validRowBegin, int validRowEnd, const 
 
     const int bandBegin = std::clamp(validRowBegin, 0, source.height());
     const int bandEnd = std::clamp(validRowEnd, bandBegin, source.height());
-    Renderer renderer(source, bandBegin, bandEnd, spec, o, u0, v0, width, height, dst, base, du,
+    Renderer renderer(source, bandBegin, bandEnd, layout, o, u0, v0, width, height, dst, base, du,
                       dv);
     renderer.run();
 }

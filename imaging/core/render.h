@@ -25,7 +25,7 @@ struct RenderSpec {
 };
 
 // `scaled` with width and height swapped for odd turns.
-Size shownSize(const RenderSpec& spec);
+Size shownSize(const RenderSpec& layout);
 
 // Fills `area` of the shown picture (0,0 = its top-left) into dst, which points at the pixel for
 // area's top-left corner, rows dstStride pixels apart. The area is clipped to the shown picture;
@@ -48,7 +48,7 @@ Size shownSize(const RenderSpec& spec);
 // Threads: reads `source` and writes dst only; safe to call concurrently (also on the same
 // source while another thread writes rows outside the band). Uses parallelFor for large areas.
 // Does nothing when the source, `scaled` or the clipped area is empty.
-void renderArea(const Raster& source, int validRowBegin, int validRowEnd, const RenderSpec& spec,
+void renderArea(const Raster& source, int validRowBegin, int validRowEnd, const RenderSpec& layout,
                 Rect area, uint32_t* dst, size_t dstStride);
 
 }  // namespace oxim

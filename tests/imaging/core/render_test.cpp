@@ -124,27 +124,27 @@ std::unique_ptr<Raster> randomRaster(PixelFormat format, int width, int height, 
     return r;
 }
 
-Picture render(const Raster& r, const RenderSpec& spec, int bandBegin, int bandEnd) {
-    const Size shown = oxim::shownSize(spec);
+Picture render(const Raster& r, const RenderSpec& layout, int bandBegin, int bandEnd) {
+    const Size shown = oxim::shownSize(layout);
     Picture p = blank(shown.width, shown.height, 0xDEADBEEFu);
-    oxim::renderArea(r, bandBegin, bandEnd, spec, {0, 0, shown.width, shown.height},
+    oxim::renderArea(r, bandBegin, bandEnd, layout, {0, 0, shown.width, shown.height},
                      p.pixels.data(), size_t(shown.width));
     return p;
 }
 
-Picture render(const Raster& r, const RenderSpec& spec) {
-    return render(r, spec, 0, r.height());
+Picture render(const Raster& r, const RenderSpec& layout) {
+    return render(r, layout, 0, r.height());
 }
 
-RenderSpec specFor(Size scaled, Sampling sampling, int turns = 0, bool mirrorH = false,
-                   bool mirrorV = false) {
-    RenderSpec spec;
-    spec.scaled = scaled;
-    spec.sampling = sampling;
-    spec.quarterTurns = turns;
-    spec.mirrorH = mirrorH;
-    spec.mirrorV = mirrorV;
-    return spec;
+RenderSpec layoutFor(Size scaled, Sampling sampling, int turns = 0, bool mirrorH = false,
+                     bool mirrorV = false) {
+    RenderSpec layout;
+    layout.scaled = scaled;
+    layout.sampling = sampling;
+    layout.quarterTurns = turns;
+    layout.mirrorH = mirrorH;
+    layout.mirrorV = mirrorV;
+    return layout;
 }
 
 std::string formatName(PixelFormat f) {
@@ -176,7 +176,8 @@ TEST_P(Corner, TopLeftLandsWhereTheTurnAndMirrorsPutIt) {
     const CornerCase& c = GetParam();
     auto r = allocate(3, 2, PixelFormat::Rgb24);
     r->row(0)[0] = 255;  // red top-left, the rest black
-    const Picture p = render(*r, specFor({3, 2}, Sampling::Nearest, c.turns, c.mirrorH, c.mirrorV));
+    const Picture p =
+        render(*r, layoutFor({3, 2}, Sampling::Nearest, c.turns, c.mirrorH, c.mirrorV));
     const Size expected = (c.turns % 2) ? Size{2, 3} : Size{3, 2};
     ASSERT_EQ(p.width, expected.width);
     ASSERT_EQ(p.height, expected.height);
@@ -198,7 +199,7 @@ TEST_P(ExactAtFullSize, ShowsTheSourcePixelsTurnedAndMirrored) {
     const auto [format, sampling, turns, mirrorH, mirrorV] = GetParam();
     auto r = randomRaster(format, 19, 11, 7);
     const Picture expected = oriented(sourcePicture(*r), turns, mirrorH, mirrorV);
-    EXPECT_EQ(render(*r, specFor({19, 11}, sampling, turns, mirrorH, mirrorV)), expected);
+    EXPECT_EQ(render(*r, layoutFor({19, 11}, sampling, turns, mirrorH, mirrorV)), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Render, ExactAtFullSize,
@@ -219,7 +220,7 @@ TEST(Render, PremultipliesPartlyTransparentPixels) {
     auto r = allocate(4, 1, PixelFormat::Rgba32);
     const uint8_t rgba[] = {255, 128, 1, 0, 255, 128, 1, 128, 255, 128, 1, 255, 200, 100, 50, 1};
     std::copy(std::begin(rgba), std::end(rgba), r->row(0));
-    const Picture p = render(*r, specFor({4, 1}, Sampling::Smooth));
+    const Picture p = render(*r, layoutFor({4, 1}, Sampling::Smooth));
     EXPECT_EQ(p.at(0, 0), 0x00000000u);
     EXPECT_EQ(p.at(1, 0), 0x80804001u);  // 255 * 128 / 255, 128 * 128 / 255 = 64.25, 0.5 -> 1
     EXPECT_EQ(p.at(2, 0), 0xFFFF8001u);
@@ -232,7 +233,7 @@ TEST(Render, NearestAtIntegerZoomMakesExactBlocks) {
     for (int factor : {2, 3}) {
         auto r = randomRaster(PixelFormat::Rgb24, 5, 3);
         const Picture source = sourcePicture(*r);
-        const Picture p = render(*r, specFor({5 * factor, 3 * factor}, Sampling::Nearest));
+        const Picture p = render(*r, layoutFor({5 * factor, 3 * factor}, Sampling::Nearest));
         for (int y = 0; y < p.height; ++y)
             for (int x = 0; x < p.width; ++x)
                 ASSERT_EQ(p.at(x, y), source.at(x / factor, y / factor))
@@ -263,7 +264,7 @@ TEST_P(NearestMapping, TakesThePixelUnderEachCentre) {
     auto r = randomRaster(PixelFormat::Rgb24, c.source.width, c.source.height, 3);
     const Picture source = sourcePicture(*r);
     Picture p = blank(c.area.width, c.area.height);
-    oxim::renderArea(*r, 0, r->height(), specFor(c.scaled, Sampling::Nearest), c.area,
+    oxim::renderArea(*r, 0, r->height(), layoutFor(c.scaled, Sampling::Nearest), c.area,
                      p.pixels.data(), size_t(p.width));
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
@@ -365,8 +366,8 @@ TEST_P(SmoothReference, IsWithinOneOfTheExactAverage) {
                 for (int b = 0; b < 3; ++b) r->row(y)[3 * x + b] = ((x + y) % 2) ? 255 : 0;
     const Rect area = c.area.width ? c.area : Rect{0, 0, c.scaled.width, c.scaled.height};
     Picture p = blank(area.width, area.height);
-    oxim::renderArea(*r, 0, r->height(), specFor(c.scaled, Sampling::Smooth), area, p.pixels.data(),
-                     size_t(p.width));
+    oxim::renderArea(*r, 0, r->height(), layoutFor(c.scaled, Sampling::Smooth), area,
+                     p.pixels.data(), size_t(p.width));
     const auto reference = referenceSmooth(*r, c.scaled, area, 0, r->height());
     double worst = 0;
     for (int y = 0; y < p.height; ++y) {
@@ -412,11 +413,11 @@ class AtEveryScale : public ::testing::TestWithParam<ScaleCase> {};
 TEST_P(AtEveryScale, TurnsAndMirrorsOnlyMovePixels) {
     const ScaleCase& c = GetParam();
     auto r = randomRaster(c.format, c.source.width, c.source.height, 5);
-    const Picture straight = render(*r, specFor(c.scaled, c.sampling));
+    const Picture straight = render(*r, layoutFor(c.scaled, c.sampling));
     for (int turns = 0; turns < 4; ++turns)
         for (bool mirrorH : {false, true})
             for (bool mirrorV : {false, true})
-                ASSERT_EQ(render(*r, specFor(c.scaled, c.sampling, turns, mirrorH, mirrorV)),
+                ASSERT_EQ(render(*r, layoutFor(c.scaled, c.sampling, turns, mirrorH, mirrorV)),
                           oriented(straight, turns, mirrorH, mirrorV))
                     << "turns " << turns << " mirrors " << mirrorH << mirrorV;
 }
@@ -425,8 +426,8 @@ TEST_P(AtEveryScale, AnAreaIsThatPartOfTheWhole) {
     const ScaleCase& c = GetParam();
     auto r = randomRaster(c.format, c.source.width, c.source.height, 9);
     for (int turns : {0, 1, 2, 3}) {
-        const RenderSpec spec = specFor(c.scaled, c.sampling, turns, turns == 1, turns >= 2);
-        const Picture whole = render(*r, spec);
+        const RenderSpec layout = layoutFor(c.scaled, c.sampling, turns, turns == 1, turns >= 2);
+        const Picture whole = render(*r, layout);
         const int w = whole.width, h = whole.height;
         const Rect areas[] = {{0, 0, 1, 1},         {w - 1, h - 1, 1, 1}, {3, 2, 5, 4},
                               {1, h / 2, w - 2, 3}, {w / 3, 0, 2, h},     {0, 0, w, h},
@@ -434,7 +435,7 @@ TEST_P(AtEveryScale, AnAreaIsThatPartOfTheWhole) {
         for (const Rect& a : areas) {
             const uint32_t untouched = 0x12345678u;
             Picture p = blank(a.width, a.height, untouched);
-            oxim::renderArea(*r, 0, r->height(), spec, a, p.pixels.data(), size_t(a.width));
+            oxim::renderArea(*r, 0, r->height(), layout, a, p.pixels.data(), size_t(a.width));
             for (int y = 0; y < a.height; ++y) {
                 for (int x = 0; x < a.width; ++x) {
                     const int sx = a.x + x, sy = a.y + y;
@@ -451,13 +452,13 @@ TEST_P(AtEveryScale, AnAreaIsThatPartOfTheWhole) {
 TEST_P(AtEveryScale, ConcurrentCallsAgree) {
     const ScaleCase& c = GetParam();
     auto r = randomRaster(c.format, c.source.width, c.source.height, 13);
-    const RenderSpec spec = specFor(c.scaled, c.sampling, 1);
-    const Picture expected = render(*r, spec);
+    const RenderSpec layout = layoutFor(c.scaled, c.sampling, 1);
+    const Picture expected = render(*r, layout);
     std::vector<Picture> results(6);
     std::vector<std::thread> threads;
     for (Picture& result : results)
         threads.emplace_back([&] {
-            for (int i = 0; i < 3; ++i) result = render(*r, spec);
+            for (int i = 0; i < 3; ++i) result = render(*r, layout);
         });
     for (std::thread& t : threads) t.join();
     for (const Picture& result : results) EXPECT_EQ(result, expected);
@@ -470,9 +471,9 @@ INSTANTIATE_TEST_SUITE_P(Render, AtEveryScale, ::testing::ValuesIn(kScales),
 
 TEST(RenderBand, NearestRowsOutsideTheBandAreTransparent) {
     auto r = randomRaster(PixelFormat::Rgb24, 6, 10);
-    const RenderSpec spec = specFor({12, 20}, Sampling::Nearest);
-    const Picture whole = render(*r, spec);
-    const Picture band = render(*r, spec, 3, 7);
+    const RenderSpec layout = layoutFor({12, 20}, Sampling::Nearest);
+    const Picture whole = render(*r, layout);
+    const Picture band = render(*r, layout, 3, 7);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 12; ++x)
             ASSERT_EQ(band.at(x, y), (y / 2 >= 3 && y / 2 < 7) ? whole.at(x, y) : 0u)
@@ -521,13 +522,13 @@ TEST_P(Band, SmoothLeavesRowsOutsideTheBandTransparent) {
     auto r = randomRaster(c.format, c.source.width, c.source.height, 17);
     auto transparent = withTransparentRows(*r, c.bandBegin, c.bandEnd);
     for (int turns : {0, 1}) {
-        const RenderSpec spec = specFor(c.scaled, Sampling::Smooth, turns, turns == 1);
-        const Picture banded = render(*r, spec, c.bandBegin, c.bandEnd);
-        EXPECT_EQ(banded, render(*transparent, spec)) << "turns " << turns;
+        const RenderSpec layout = layoutFor(c.scaled, Sampling::Smooth, turns, turns == 1);
+        const Picture banded = render(*r, layout, c.bandBegin, c.bandEnd);
+        EXPECT_EQ(banded, render(*transparent, layout)) << "turns " << turns;
         // Rows that sample nothing of the band are blank; rows inside it are whole.
         const Picture straight =
-            render(*r, specFor(c.scaled, Sampling::Smooth), c.bandBegin, c.bandEnd);
-        const Picture full = render(*r, specFor(c.scaled, Sampling::Smooth));
+            render(*r, layoutFor(c.scaled, Sampling::Smooth), c.bandBegin, c.bandEnd);
+        const Picture full = render(*r, layoutFor(c.scaled, Sampling::Smooth));
         for (int v = 0; v < c.scaled.height; ++v) {
             const auto rows = referenceTaps(c.source.height, c.scaled.height, v);
             bool any = false, all = true;
@@ -555,12 +556,12 @@ INSTANTIATE_TEST_SUITE_P(Render, Band, ::testing::ValuesIn(kBands),
 TEST(RenderBand, EmptyOrClampedBands) {
     auto r = randomRaster(PixelFormat::Rgb24, 8, 6);
     for (Sampling sampling : {Sampling::Nearest, Sampling::Smooth}) {
-        const RenderSpec spec = specFor({5, 9}, sampling, 3);
+        const RenderSpec layout = layoutFor({5, 9}, sampling, 3);
         const Picture zero = blank(9, 5);
-        EXPECT_EQ(render(*r, spec, 4, 4), zero);
-        EXPECT_EQ(render(*r, spec, 5, 2), zero);
-        EXPECT_EQ(render(*r, spec, 6, 100), zero);
-        EXPECT_EQ(render(*r, spec, -100, 100), render(*r, spec));
+        EXPECT_EQ(render(*r, layout, 4, 4), zero);
+        EXPECT_EQ(render(*r, layout, 5, 2), zero);
+        EXPECT_EQ(render(*r, layout, 6, 100), zero);
+        EXPECT_EQ(render(*r, layout, -100, 100), render(*r, layout));
     }
 }
 
@@ -580,17 +581,17 @@ TEST(Render, EmptyAreasAndSizesWriteNothing) {
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> dst(16, untouched);
-        oxim::renderArea(*r, 0, 4, specFor(c.scaled, Sampling::Smooth), c.area, dst.data(), 4);
+        oxim::renderArea(*r, 0, 4, layoutFor(c.scaled, Sampling::Smooth), c.area, dst.data(), 4);
         EXPECT_EQ(dst, std::vector<uint32_t>(16, untouched))
             << c.area.x << "," << c.area.y << " " << c.area.width << "x" << c.area.height;
     }
 }
 
 TEST(Render, ShownSizeSwapsForOddTurns) {
-    EXPECT_EQ(oxim::shownSize(specFor({30, 20}, Sampling::Nearest, 0)), (Size{30, 20}));
-    EXPECT_EQ(oxim::shownSize(specFor({30, 20}, Sampling::Nearest, 1)), (Size{20, 30}));
-    EXPECT_EQ(oxim::shownSize(specFor({30, 20}, Sampling::Nearest, 2)), (Size{30, 20}));
-    EXPECT_EQ(oxim::shownSize(specFor({30, 20}, Sampling::Nearest, -1)), (Size{20, 30}));
+    EXPECT_EQ(oxim::shownSize(layoutFor({30, 20}, Sampling::Nearest, 0)), (Size{30, 20}));
+    EXPECT_EQ(oxim::shownSize(layoutFor({30, 20}, Sampling::Nearest, 1)), (Size{20, 30}));
+    EXPECT_EQ(oxim::shownSize(layoutFor({30, 20}, Sampling::Nearest, 2)), (Size{30, 20}));
+    EXPECT_EQ(oxim::shownSize(layoutFor({30, 20}, Sampling::Nearest, -1)), (Size{20, 30}));
 }
 
 // --- parallelFor ------------------------------------------------------------------------------
