@@ -191,13 +191,32 @@ inline unsigned bitAt(const uint8_t* row, int x) {
 struct Source {
     explicit Source(const Raster& r) : raster(r), format(r.format()) {
         const size_t entries = format == PixelFormat::Bilevel ? 2 : 256;
-        for (size_t i = 0; i < entries; ++i)
+        grey = format == PixelFormat::Bilevel || format == PixelFormat::Indexed8;
+        plainGrey = format == PixelFormat::Indexed8;
+        for (size_t i = 0; i < entries; ++i) {
             palette[i] = i < r.palette.size() ? premultiplied(r.palette[i]) : 0xFF000000u;
+            const uint32_t p = palette[i];
+            grey &= p >> 24 == 0xFF && (p & 0xFF) == ((p >> 8) & 0xFF) &&
+                    (p & 0xFF) == ((p >> 16) & 0xFF);
+            greyLevel[i] = uint8_t(p);
+            plainGrey &= greyLevel[i] == i;
+        }
+        plainGrey &= grey;
     }
 
-    // Rgb24 is averaged in place, three bytes a pixel; the others go through premultiplied
-    // ARGB32 pixels, four bytes.
-    int channels() const { return format == PixelFormat::Rgb24 ? 3 : 4; }
+    // Rgb24 is averaged in place, three bytes a pixel. Pictures whose palette is opaque greys
+    // (grey scans, faxes) are averaged as one byte a pixel, in place when index i is grey i.
+    // The others go through premultiplied ARGB32 pixels, four bytes.
+    int channels() const { return format == PixelFormat::Rgb24 ? 3 : grey ? 1 : 4; }
+
+    // Grey levels of row y, columns [x, x + n); for grey palettes.
+    void convertGrey(int y, int x, int n, uint8_t* out) const {
+        const uint8_t* row = raster.row(y);
+        if (format == PixelFormat::Bilevel)
+            for (int i = 0; i < n; ++i) out[i] = greyLevel[bitAt(row, x + i)];
+        else
+            for (int i = 0; i < n; ++i) out[i] = greyLevel[row[x + i]];
+    }
 
     // Premultiplied pixels of row y at the given columns.
     void gather(int y, const int* columns, int n, uint32_t* out) const {
@@ -238,7 +257,10 @@ struct Source {
 
     const Raster& raster;
     PixelFormat format;
+    bool grey = false;       // every palette entry is an opaque grey
+    bool plainGrey = false;  // and entry i is grey level i
     uint32_t palette[256];
+    uint8_t greyLevel[256];
 };
 
 // Four averaged bytes, in memory order, back into a pixel.
@@ -268,9 +290,9 @@ inline void accumulate(uint32_t* __restrict sums, const uint8_t* __restrict a, u
     }
 }
 
-// One output row from mid: `taps` weighted pixels of C channels each (C = 3: red, green,
-// blue with the given alpha; C = 4: premultiplied pixel bytes in memory order). kTaps > 0 fixes
-// the tap count at compile time so that the loop unrolls.
+// One output row from mid: `taps` weighted pixels of C channels each (C = 1: grey, C = 3: red,
+// green, blue, both with the given alpha; C = 4: premultiplied pixel bytes in memory order). kTaps
+// > 0 fixes the tap count at compile time so that the loop unrolls.
 template <int C, int kTaps>
 void horizontalRow(int taps, const uint16_t* mid, const int* offsets, const uint32_t* weights,
                    int n, uint32_t alpha, uint32_t* out) {
@@ -281,7 +303,9 @@ void horizontalRow(int taps, const uint16_t* mid, const int* offsets, const uint
         for (int c = 0; c < C; ++c) sum[c] = kHorizontalHalf;
         for (int t = 0; t < taps; ++t, m += C)
             for (int c = 0; c < C; ++c) sum[c] += weights[t] * m[c];
-        if constexpr (C == 3)
+        if constexpr (C == 1)
+            out[j] = alpha << 24 | (sum[0] >> kHorizontalShift) * 0x010101u;
+        else if constexpr (C == 3)
             out[j] = alpha << 24 | (sum[0] >> kHorizontalShift) << 16 |
                      (sum[1] >> kHorizontalShift) << 8 | (sum[2] >> kHorizontalShift);
         else
@@ -313,7 +337,9 @@ void horizontalRow(int taps, const uint16_t* mid, const int* offsets, const uint
 
 inline void horizontalPass(int channels, int taps, const uint16_t* mid, const int* offsets,
                            const uint32_t* weights, int n, uint32_t alpha, uint32_t* out) {
-    if (channels == 3)
+    if (channels == 1)
+        horizontalRow<1>(taps, mid, offsets, weights, n, alpha, out);
+    else if (channels == 3)
         horizontalRow<3>(taps, mid, offsets, weights, n, alpha, out);
     else
         horizontalRow<4>(taps, mid, offsets, weights, n, alpha, out);
@@ -417,8 +443,8 @@ class Renderer {
             return;
         }
         verticalPass(firstRow, weights, mid);
-        // Rgb24 is opaque but for the band: its alpha is the row's coverage, rounded as a
-        // channel of 255s would be.
+        // Rgb24 and greys are opaque but for the band: their alpha is the row's coverage,
+        // rounded as a channel of 255s would be.
         const uint32_t alpha16 = (coverage * 255 + kVerticalHalf) >> kVerticalShift;
         horizontalPass(channels_, horizontal_.taps, mid, offsets_.data(),
                        horizontal_.weights.data(), width_, (alpha16 + 128) >> 8, out);
@@ -436,6 +462,12 @@ class Renderer {
             const int samples = n * c;
             auto samplesOf = [&](int y, int slot) -> const uint8_t* {
                 if (c == 3) return source_.raster.row(y) + 3 * size_t(spanBegin_ + x);
+                if (c == 1) {
+                    if (source_.plainGrey) return source_.raster.row(y) + spanBegin_ + x;
+                    auto* levels = reinterpret_cast<uint8_t*>(pixels[slot]);
+                    source_.convertGrey(y, spanBegin_ + x, n, levels);
+                    return levels;
+                }
                 source_.convert(y, spanBegin_ + x, n, pixels[slot]);
                 return reinterpret_cast<const uint8_t*>(pixels[slot]);
             };

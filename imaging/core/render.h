@@ -46,7 +46,8 @@ Size shownSize(const RenderSpec& layout);
 // are partly transparent (views show a picture while it decodes this way).
 //
 // Threads: reads `source` and writes dst only; safe to call concurrently (also on the same
-// source while another thread writes rows outside the band). Uses parallelFor for large areas.
+// source while another thread writes rows outside the band). Uses parallelFor for large areas,
+// and keeps per-thread scratch rows (sized by the widest area rendered) between calls.
 // Does nothing when the source, `scaled` or the clipped area is empty.
 void renderArea(const Raster& source, int validRowBegin, int validRowEnd, const RenderSpec& layout,
                 Rect area, uint32_t* dst, size_t dstStride);

@@ -565,6 +565,78 @@ TEST(RenderBand, EmptyOrClampedBands) {
     }
 }
 
+// --- Grey pictures -------------------------------------------------------------------------
+
+// The same pixels as an Rgba32 raster, straight alpha.
+std::unique_ptr<Raster> rgbaCopy(const Raster& r) {
+    auto out = allocate(r.width(), r.height(), PixelFormat::Rgba32);
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x) {
+            const uint32_t argb = r.argbAt(x, y);
+            uint8_t* p = out->row(y) + 4 * x;
+            p[0] = uint8_t(argb >> 16), p[1] = uint8_t(argb >> 8), p[2] = uint8_t(argb);
+            p[3] = uint8_t(argb >> 24);
+        }
+    return out;
+}
+
+struct GreyCase {
+    const char* name;
+    PixelFormat format;
+    std::vector<uint32_t> palette;
+};
+
+std::vector<uint32_t> greyRamp(int levels, bool inverted) {
+    std::vector<uint32_t> out;
+    for (int i = 0; i < levels; ++i) {
+        const int v = (inverted ? levels - 1 - i : i) * 255 / (levels - 1);
+        out.push_back(0xFF000000u | uint32_t(v) * 0x010101u);
+    }
+    return out;
+}
+
+// Palettes of opaque greys take a one-channel path; indices past a short palette are black.
+const GreyCase kGreys[] = {
+    {"indexed_identity", PixelFormat::Indexed8, greyRamp(256, false)},
+    {"indexed_16_inverted", PixelFormat::Indexed8, greyRamp(16, true)},
+    {"bilevel_black_white", PixelFormat::Bilevel, greyRamp(2, false)},
+    {"bilevel_white_black", PixelFormat::Bilevel, greyRamp(2, true)},
+    {"indexed_nearly_grey", PixelFormat::Indexed8, {0xFF000000u, 0xFF010000u, 0xFFFFFFFFu}},
+};
+
+class GreySource : public ::testing::TestWithParam<GreyCase> {};
+
+TEST_P(GreySource, RendersLikeTheSamePixelsInColour) {
+    const GreyCase& c = GetParam();
+    auto r = randomRaster(c.format, 37, 29, 23);
+    r->palette = c.palette;
+    if (c.format == PixelFormat::Indexed8)  // indices past the palette too
+        for (int y = 0; y < r->height(); ++y)
+            for (int x = 0; x < r->width(); ++x)
+                r->row(y)[x] = uint8_t(r->row(y)[x] * 11 % (c.palette.size() + 2));
+    auto colour = rgbaCopy(*r);
+    const struct {
+        Size scaled;
+        Sampling sampling;
+        int turns, bandBegin, bandEnd;
+    } layouts[] = {
+        {{10, 8}, Sampling::Smooth, 0, 0, 29},   {{101, 77}, Sampling::Smooth, 1, 0, 29},
+        {{9, 60}, Sampling::Smooth, 2, 0, 29},   {{37, 29}, Sampling::Smooth, 3, 0, 29},
+        {{10, 8}, Sampling::Smooth, 0, 5, 17},   {{80, 61}, Sampling::Smooth, 1, 11, 12},
+        {{80, 61}, Sampling::Nearest, 0, 3, 20}, {{12, 9}, Sampling::Nearest, 3, 0, 29},
+    };
+    for (const auto& l : layouts) {
+        const RenderSpec layout = layoutFor(l.scaled, l.sampling, l.turns);
+        ASSERT_EQ(render(*r, layout, l.bandBegin, l.bandEnd),
+                  render(*colour, layout, l.bandBegin, l.bandEnd))
+            << l.scaled.width << "x" << l.scaled.height << " turns " << l.turns << " band "
+            << l.bandBegin << ".." << l.bandEnd;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, GreySource, ::testing::ValuesIn(kGreys),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- Nothing to do ----------------------------------------------------------------------------
 
 TEST(Render, EmptyAreasAndSizesWriteNothing) {
