@@ -67,8 +67,6 @@ private:
     QSet<int> pending_;
 };
 
-Size turned(Size s, int turns) { return (turns & 1) ? Size{s.height, s.width} : s; }
-
 }  // namespace
 
 // What the view paints from: the raster, the band of its rows that holds picture, and the pass.
@@ -114,6 +112,9 @@ ImageView::ImageView(QWidget* window, QWidget* owner, int buffer)
     views().insert(window, this);
     window->installEventFilter(this);
     window->setAttribute(Qt::WA_OpaquePaintEvent);
+    // Qt drops moves without a button for widgets that do not track the mouse; the suspend
+    // mask needs to see them.
+    window->setMouseTracking(true);
     setBuffer(buffer);
 }
 

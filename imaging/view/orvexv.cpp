@@ -26,6 +26,8 @@ TOrvexV::TOrvexV(QWidget* parent) : QWidget(parent) {
     IM_Init(0);
     resize(160, 120);
     setFocusPolicy(Qt::StrongFocus);
+    // Windows hear of every move over the control, with or without a button down.
+    setMouseTracking(true);
 }
 
 TOrvexV::~TOrvexV() {

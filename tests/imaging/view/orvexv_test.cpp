@@ -24,6 +24,9 @@ using oxim::ImageView;
 
 class OrvexVTest : public ::testing::Test {
 protected:
+    // The program holds the library for as long as it runs, as the main frame does.
+    void SetUp() override { IM_Init(0); }
+    void TearDown() override { IM_DeInit(); }
     std::string image(const std::string& name, int w, int h) {
         const std::string path = dir.file(name);
         oxtest::writeFile(path, oxtest::makeBmp24(w, h));
@@ -375,14 +378,16 @@ TEST_F(OrvexVTest, ResizeEnterAndExitEventsComeAfterTheFramework) {
     control->OnExit = [&](QObject*) { seen.push_back(control->hasFocus() ? "exit?" : "exit"); };
     form.show();
     QApplication::setActiveWindow(&form);
+    other->setFocus();
+    QCoreApplication::processEvents();
+    seen.clear();
     control->resize(200, 100);
     control->setFocus();
     QCoreApplication::processEvents();
     other->setFocus();
     QCoreApplication::processEvents();
     const std::vector<std::string> expected = {"resize 200", "enter", "exit"};
-    std::vector<std::string> tail(seen.end() - std::min<size_t>(3, seen.size()), seen.end());
-    EXPECT_EQ(tail, expected);
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(OrvexVTest, MouseAndKeyEventsReachTheirHandlers) {
