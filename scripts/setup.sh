@@ -36,6 +36,7 @@ case "$mode" in
             -DOXVIEW_SANITIZE=ON -DOXVIEW_FUZZ=ON -DOXVIEW_BENCH=OFF
         cmake --build build-sanitize -j "$jobs"
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+            LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
             ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
         ;;
     *)

@@ -88,17 +88,16 @@ public:
             error = makeError(ErrorCode::TooLarge, allocation.text);
             return nullptr;
         }
-        std::shared_ptr<Raster> shared(std::move(raster));
-        Raster* out = shared.get();
+        // The sink keeps the raster alive while the codec writes, also when the buffer has been
+        // redefined meanwhile and the slot no longer takes it.
+        raster_ = std::shared_ptr<Raster>(std::move(raster));
         if (!preview_) {
             engine_.publish(*job_.slot, job_.generation, [&](Slot& s) {
-                s.raster = shared;
+                s.raster = raster_;
                 s.progress = {};
             });
-        } else {
-            previewRaster_ = shared;  // published whole, once complete
         }
-        return out;
+        return raster_.get();
     }
 
     bool progress(int pass, int rowBegin, int rowEnd) override {
@@ -127,7 +126,8 @@ public:
         return true;
     }
 
-    std::shared_ptr<Raster> previewRaster_;
+    // The picture decoded, published by the job whole when it is a preview.
+    std::shared_ptr<Raster> raster_;
 
 private:
     Engine& engine_;
@@ -479,9 +479,9 @@ void Engine::runJob(Job& job) {
             JobSink previewSink(*this, job, true);
             DecodeError error = codec->decode(*source, job.page, previewSink, options);
             if (job.cancelled) return;
-            if (!error && previewSink.previewRaster_) {
+            if (!error && previewSink.raster_) {
                 publish(slot, job.generation,
-                        [&](Slot& s) { s.preview = previewSink.previewRaster_; });
+                        [&](Slot& s) { s.preview = previewSink.raster_; });
             }
             // A failed preview is not the buffer's failure: the full decode will say what is wrong.
         }
