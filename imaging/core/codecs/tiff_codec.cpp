@@ -46,16 +46,35 @@ std::string plural(uint64_t count, const char* one, const char* many) {
 // ---------------------------------------------------------------------------------------------
 // Reading through the ByteSource
 
+// Bytes already read, kept so that libtiff's small reads inside them need no system call.
+struct ReadWindow {
+    const uint8_t* data = nullptr;
+    uint64_t offset = 0;
+    size_t size = 0;
+
+    bool covers(uint64_t at, uint64_t count) const {
+        return data && at >= offset && at - offset <= size && size - (at - offset) >= count;
+    }
+};
+
 struct Stream {
     ByteSource* source = nullptr;
     uint64_t size = 0;
     uint64_t position = 0;
     bool readFailed = false;
+    ReadWindow windows[2];
 };
 
 tmsize_t streamRead(thandle_t handle, void* buffer, tmsize_t count) {
     auto* stream = static_cast<Stream*>(handle);
     if (count <= 0) return 0;
+    for (const ReadWindow& window : stream->windows) {
+        if (window.covers(stream->position, uint64_t(count))) {
+            std::memcpy(buffer, window.data + (stream->position - window.offset), size_t(count));
+            stream->position += uint64_t(count);
+            return count;
+        }
+    }
     const int64_t got = stream->source->readAt(stream->position, buffer, static_cast<size_t>(count));
     if (got < 0) {
         stream->readFailed = true;
@@ -137,21 +156,27 @@ void silenceLibraryWideHandlers() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Our own look at the directory chain, to tell a file cut short from a damaged one.
+// Our own walk along the directory chain. It finds a page's directory with one read for each
+// directory before it (libtiff then reads just that one), counts the pages, and tells a file cut
+// short from a damaged one.
 
 struct ChainReport {
-    DecodeError truncation;  // set when something the page needs lies past the end
-    int directories = 0;     // directories found before the chain ended (or broke)
+    DecodeError broken;      // the header, or a directory up to the page, cannot be read
+    int directories = 0;     // directories found (up to the walk's limit)
+    uint64_t pageOffset = 0; // where the page's directory lies; 0 when the chain ends before it
+    // Set when values of the page's tags lie past the end: a likely cause when libtiff
+    // refuses the page, though libtiff skips tags it can do without.
+    DecodeError valuesPastEnd;
     // A few values of the page's directory, for plainer messages than libtiff's.
     uint64_t width = 1;
     uint64_t height = 1;
     uint64_t photometric = 0;
     bool hasColorMap = false;
+    // The header and the first bytes at the page's directory, as read by the walk.
+    uint8_t header[16] = {};
+    size_t headerBytes = 0;
+    std::vector<uint8_t> pageBytes;
 };
-
-bool readExactly(ByteSource& source, uint64_t offset, void* buffer, size_t count) {
-    return source.readAt(offset, buffer, count) == static_cast<int64_t>(count);
-}
 
 uint64_t unpack(const uint8_t* p, int bytes, bool bigEndian) {
     uint64_t v = 0;
@@ -173,80 +198,142 @@ int tiffTypeSize(uint64_t type) {
     }
 }
 
-// Keeps the entries ChainReport describes, when their value lies in the entry itself.
-void noteValue(const uint8_t* entry, bool big, bool bigTiff, int typeSize, ChainReport& report) {
-    const uint64_t tag = unpack(entry, 2, big);
-    if (tag == TIFFTAG_COLORMAP) report.hasColorMap = true;
-    if (typeSize != 2 && typeSize != 4) return;
-    const uint64_t value = unpack(entry + (bigTiff ? 12 : 8), typeSize, big);
-    if (tag == TIFFTAG_IMAGEWIDTH) report.width = value;
-    if (tag == TIFFTAG_IMAGELENGTH) report.height = value;
-    if (tag == TIFFTAG_PHOTOMETRIC) report.photometric = value;
+class ChainWalker {
+public:
+    ChainWalker(ByteSource& source, ChainReport& report)
+        : source_(source), size_(source.size()), report_(report) {}
+
+    // Walks directories 0 .. limit-1 (fewer when the chain ends), looking closely at `page`.
+    void walk(int page, int limit) {
+        uint64_t offset = 0;
+        if (!readHeader(offset)) return;
+        std::set<uint64_t> seen;
+        for (int index = 0; index < limit && offset != 0; ++index) {
+            if (!seen.insert(offset).second) return;  // a loop: the chain ends here
+            if (index == page) report_.pageOffset = offset;
+            if (!readDirectory(offset, index, index == page, index <= page)) {
+                if (index == page) report_.pageOffset = 0;
+                return;
+            }
+            ++report_.directories;
+        }
+    }
+
+private:
+    bool readHeader(uint64_t& first) {
+        uint8_t* header = report_.header;
+        const int64_t got = source_.readAt(0, header, sizeof report_.header);
+        report_.headerBytes = got > 0 ? size_t(got) : 0;
+        if (got >= 4) {
+            big_ = header[0] == 'M';
+            bigTiff_ = unpack(header + 2, 2, big_) == 43;
+        }
+        if (got < (bigTiff_ ? 16 : 8)) {
+            report_.broken = got < 0 ? makeError(ErrorCode::ReadFailed, "the file cannot be read")
+                                     : makeError(ErrorCode::Truncated, "truncated in the TIFF header");
+            return false;
+        }
+        first = bigTiff_ ? unpack(header + 8, 8, big_) : unpack(header + 4, 4, big_);
+        if (first == 0) report_.broken = makeError(ErrorCode::Corrupt, "the TIFF file holds no image");
+        return first != 0;
+    }
+
+    // Reads the directory at `offset` and moves `offset` to the next one. A directory that
+    // cannot be read ends the walk; it breaks the file only when the page asked for needs it.
+    bool readDirectory(uint64_t& offset, int index, bool isPage, bool needed) {
+        const int countBytes = bigTiff_ ? 8 : 2;
+        const int entryBytes = bigTiff_ ? 20 : 12;
+        const int linkBytes = bigTiff_ ? 8 : 4;
+        auto which = [index] { return "the directory of page " + std::to_string(index + 1); };
+        auto fail = [&](ErrorCode code, std::string text) {
+            if (needed) report_.broken = makeError(code, std::move(text));
+            return false;
+        };
+        if (offset >= size_ || size_ - offset < uint64_t(countBytes))
+            return fail(ErrorCode::Truncated, which() + " lies past the end of the file");
+        // One read usually holds a directory and its link to the next. The page's directory
+        // gets a larger read, which often takes in its out-of-line values too, so that
+        // libtiff can be served from it.
+        uint8_t small[256];
+        uint8_t* block = small;
+        size_t blockBytes = sizeof small;
+        if (isPage) {
+            report_.pageBytes.resize(4096);
+            block = report_.pageBytes.data();
+            blockBytes = report_.pageBytes.size();
+        }
+        blockBytes = static_cast<size_t>(std::min<uint64_t>(blockBytes, size_ - offset));
+        const int64_t got = source_.readAt(offset, block, blockBytes);
+        if (got < 0) return fail(ErrorCode::ReadFailed, "the file cannot be read");
+        if (isPage) report_.pageBytes.resize(size_t(got));
+        if (got < countBytes) return fail(ErrorCode::Truncated, "truncated in " + which());
+        const uint64_t entries = unpack(block, countBytes, big_);
+        const uint64_t room = size_ - offset - uint64_t(countBytes);
+        if (entries > room / entryBytes || room - entries * entryBytes < uint64_t(linkBytes))
+            return fail(ErrorCode::Truncated, "truncated in " + which());
+        const size_t entryTableBytes = size_t(entries) * entryBytes;
+        const uint8_t* table = block + countBytes;
+        const uint8_t* link = table + entryTableBytes;
+        std::vector<uint8_t> more;
+        if (uint64_t(countBytes) + entryTableBytes + linkBytes > uint64_t(got)) {
+            // A large directory: the whole table for the page, else only the link.
+            const uint64_t from = offset + countBytes + (isPage ? 0 : entryTableBytes);
+            more.resize(isPage ? entryTableBytes + linkBytes : size_t(linkBytes));
+            if (source_.readAt(from, more.data(), more.size()) != static_cast<int64_t>(more.size()))
+                return fail(ErrorCode::Truncated, "truncated in " + which());
+            table = isPage ? more.data() : nullptr;
+            link = more.data() + (isPage ? entryTableBytes : 0);
+        }
+        if (isPage) noteEntries(table, entries, index);
+        offset = unpack(link, linkBytes, big_);
+        return true;
+    }
+
+    void noteEntries(const uint8_t* table, uint64_t entries, int index) {
+        const int entryBytes = bigTiff_ ? 20 : 12;
+        const int inlineBytes = bigTiff_ ? 8 : 4;
+        for (uint64_t e = 0; e < entries; ++e) {
+            const uint8_t* entry = table + e * entryBytes;
+            const uint64_t tag = unpack(entry, 2, big_);
+            const int typeSize = tiffTypeSize(unpack(entry + 2, 2, big_));
+            const uint64_t count = unpack(entry + 4, bigTiff_ ? 8 : 4, big_);
+            const uint8_t* field = entry + (bigTiff_ ? 12 : 8);
+            if (tag == TIFFTAG_COLORMAP) report_.hasColorMap = true;
+            if (typeSize == 0 || count > std::numeric_limits<uint64_t>::max() / 8) continue;
+            if (count == 1 && (typeSize == 2 || typeSize == 4)) {
+                const uint64_t value = unpack(field, typeSize, big_);
+                if (tag == TIFFTAG_IMAGEWIDTH) report_.width = value;
+                if (tag == TIFFTAG_IMAGELENGTH) report_.height = value;
+                if (tag == TIFFTAG_PHOTOMETRIC) report_.photometric = value;
+            }
+            const uint64_t bytes = count * uint64_t(typeSize);
+            if (bytes <= uint64_t(inlineBytes) || report_.valuesPastEnd) continue;
+            const uint64_t at = unpack(field, inlineBytes, big_);
+            if (at > size_ || size_ - at < bytes)
+                report_.valuesPastEnd = makeError(
+                    ErrorCode::Truncated, "truncated: the values of tag " + std::to_string(tag) +
+                                              " of page " + std::to_string(index + 1) +
+                                              " lie past the end of the file");
+        }
+    }
+
+    ByteSource& source_;
+    uint64_t size_;
+    ChainReport& report_;
+    bool big_ = false;
+    bool bigTiff_ = false;
+};
+
+ChainReport walkChain(ByteSource& source, int page, int limit) {
+    ChainReport report;
+    ChainWalker(source, report).walk(page, limit);
+    return report;
 }
 
-// Walks the directories up to `page`, checking that each one, and the tag data of `page`, lies
-// inside the data.
-ChainReport inspectChain(ByteSource& source, int page) {
-    ChainReport report;
-    const uint64_t size = source.size();
-    uint8_t header[16] = {};
-    if (size < 8 || !readExactly(source, 0, header, size < 16 ? 8 : 16)) {
-        report.truncation = makeError(ErrorCode::Truncated, "truncated in the TIFF header");
-        return report;
-    }
-    const bool big = header[0] == 'M';
-    const bool bigTiff = unpack(header + 2, 2, big) == 43;
-    if (bigTiff && size < 16) {
-        report.truncation = makeError(ErrorCode::Truncated, "truncated in the TIFF header");
-        return report;
-    }
-    const int countBytes = bigTiff ? 8 : 2;
-    const int entryBytes = bigTiff ? 20 : 12;
-    const int offsetBytes = bigTiff ? 8 : 4;
-    uint64_t offset = bigTiff ? unpack(header + 8, 8, big) : unpack(header + 4, 4, big);
-    std::set<uint64_t> seen;
-    for (int index = 0; index <= page && offset != 0; ++index) {
-        const std::string which = "the directory of page " + std::to_string(index + 1);
-        if (!seen.insert(offset).second) return report;  // a loop: the chain ends here
-        if (offset >= size || size - offset < uint64_t(countBytes)) {
-            report.truncation = makeError(ErrorCode::Truncated, which + " lies past the end of the file");
-            return report;
-        }
-        uint8_t countField[8];
-        if (!readExactly(source, offset, countField, size_t(countBytes))) return report;
-        const uint64_t entries = unpack(countField, countBytes, big);
-        if (entries > 0xFFFF ||
-            (size - offset - countBytes) / entryBytes < entries ||
-            size - offset - countBytes - entries * entryBytes < uint64_t(offsetBytes)) {
-            report.truncation = makeError(ErrorCode::Truncated, "truncated in " + which);
-            return report;
-        }
-        std::vector<uint8_t> table(size_t(entries * entryBytes + offsetBytes));
-        if (!readExactly(source, offset + countBytes, table.data(), table.size())) return report;
-        ++report.directories;
-        if (index == page) {
-            for (uint64_t e = 0; e < entries; ++e) {
-                const uint8_t* entry = table.data() + e * entryBytes;
-                const int typeSize = tiffTypeSize(unpack(entry + 2, 2, big));
-                const uint64_t count = unpack(entry + 4, bigTiff ? 8 : 4, big);
-                if (typeSize == 0 || count > std::numeric_limits<uint64_t>::max() / 8) continue;
-                const uint64_t bytes = count * uint64_t(typeSize);
-                noteValue(entry, big, bigTiff, typeSize, report);
-                if (bytes <= uint64_t(offsetBytes)) continue;
-                const uint64_t at = unpack(entry + (bigTiff ? 12 : 8), offsetBytes, big);
-                if (at > size || size - at < bytes) {
-                    report.truncation = makeError(
-                        ErrorCode::Truncated, "truncated: the values of tag " +
-                                                  std::to_string(unpack(entry, 2, big)) + " of page " +
-                                                  std::to_string(page + 1) +
-                                                  " lie past the end of the file");
-                    return report;
-                }
-            }
-        }
-        offset = unpack(table.data() + entries * entryBytes, offsetBytes, big);
-    }
-    return report;
+DecodeError noSuchPage(int page, int pages) {
+    return makeError(ErrorCode::NoSuchPage, "page " + std::to_string(int64_t(page) + 1) +
+                                                " does not exist: the file has " +
+                                                plural(uint64_t(pages), "page", "pages"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -261,60 +348,38 @@ public:
         if (tif_) TIFFClose(tif_);
     }
 
-    DecodeError open(ByteSource& source) {
+    static bool hasTiffMagic(const uint8_t* p) {
+        return (p[0] == 'I' && p[1] == 'I' && (p[2] == 42 || p[2] == 43) && p[3] == 0) ||
+               (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && (p[3] == 42 || p[3] == 43));
+    }
+
+    // Opens the file at page `page`; `chain` is the walk that found the page.
+    DecodeError open(ByteSource& source, int page, const ChainReport& chain) {
         silenceLibraryWideHandlers();
         stream_.source = &source;
         stream_.size = source.size();
+        stream_.windows[0] = {chain.header, 0, chain.headerBytes};
+        stream_.windows[1] = {chain.pageBytes.data(), chain.pageOffset, chain.pageBytes.size()};
         uint8_t magic[4] = {};
         const int64_t got = source.readAt(0, magic, sizeof magic);
         if (got < 0) return makeError(ErrorCode::ReadFailed, "the file cannot be read");
-        if (got < 4) return makeError(ErrorCode::Truncated, "truncated in the TIFF header");
-        if (!hasTiffMagic(magic)) return makeError(ErrorCode::NotSupported, "not a TIFF file");
-        if (DecodeError error = inspectChain(source, -1).truncation) return error;
+        if (got == 4 && !hasTiffMagic(magic)) return makeError(ErrorCode::NotSupported, "not a TIFF file");
+        if (chain.broken) return chain.broken;
+        if (page < 0 || chain.pageOffset == 0)
+            return noSuchPage(page, walkChain(source, -1, kMaxPages).directories);
 
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
         if (!options) return makeError(ErrorCode::OutOfMemory, "not enough memory to open the TIFF file");
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryAllocation);
         TIFFOpenOptionsSetErrorHandlerExtR(options, collectError, &diagnostics_);
         TIFFOpenOptionsSetWarningHandlerExtR(options, collectWarning, &diagnostics_);
-        // "m": never map; "h": read only the header here, the page is chosen next, so a damaged
-        // first directory does not hide the others.
+        // "m": never map; "h": read only the header, as the page's directory is read next.
         tif_ = TIFFClientOpenExt("image", "rmh", &stream_, streamRead, streamWrite, streamSeek,
                                  streamClose, streamSize, streamMap, streamUnmap, options);
         TIFFOpenOptionsFree(options);
         if (!tif_) return failure(ErrorCode::Corrupt, "the TIFF header cannot be read");
-        return {};
-    }
-
-    static bool hasTiffMagic(const uint8_t* p) {
-        return (p[0] == 'I' && p[1] == 'I' && (p[2] == 42 || p[2] == 43) && p[3] == 0) ||
-               (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && (p[3] == 42 || p[3] == 43));
-    }
-
-    DecodeError selectPage(int page) {
-        if (page < 0) return noSuchPage(page, countPages());
-        diagnostics_.firstError.clear();
-        if (page < kMaxPages && TIFFSetDirectory(tif_, tdir_t(page))) return {};
-        const std::string libraryText = diagnostics_.firstError;
-        ChainReport chain = inspectChain(*stream_.source, page);
-        if (chain.truncation) return chain.truncation;
-        if (stream_.readFailed) return makeError(ErrorCode::ReadFailed, "the file cannot be read");
-        if (page >= chain.directories) return noSuchPage(page, countPages());
-        if (chain.width == 0 || chain.height == 0)
-            return makeError(ErrorCode::Corrupt, "invalid image size " + std::to_string(chain.width) +
-                                                     " x " + std::to_string(chain.height));
-        if (chain.photometric == PHOTOMETRIC_PALETTE && !chain.hasColorMap)
-            return makeError(ErrorCode::Corrupt, "palette image without a ColorMap");
-        return makeError(ErrorCode::Corrupt,
-                         "the directory of page " + std::to_string(page + 1) + " is damaged" +
-                             (libraryText.empty() ? std::string() : ": " + libraryText));
-    }
-
-    int countPages() {
-        const std::string kept = diagnostics_.firstError;
-        const tdir_t count = TIFFNumberOfDirectories(tif_);
-        diagnostics_.firstError = kept;
-        return static_cast<int>(std::min<tdir_t>(count, kMaxPages));
+        if (TIFFSetSubDirectory(tif_, chain.pageOffset)) return {};
+        return pageFailure(page, chain);
     }
 
     // The error for a failed library call: a read error, else `code` with `what` and the
@@ -331,10 +396,16 @@ public:
     bool readFailed() const { return stream_.readFailed; }
 
 private:
-    static DecodeError noSuchPage(int page, int pages) {
-        return makeError(ErrorCode::NoSuchPage, "page " + std::to_string(int64_t(page) + 1) +
-                                                    " does not exist: the file has " +
-                                                    plural(uint64_t(pages), "page", "pages"));
+    DecodeError pageFailure(int page, const ChainReport& chain) const {
+        if (stream_.readFailed) return makeError(ErrorCode::ReadFailed, "the file cannot be read");
+        if (chain.width == 0 || chain.height == 0)
+            return makeError(ErrorCode::Corrupt, "invalid image size " + std::to_string(chain.width) +
+                                                     " x " + std::to_string(chain.height));
+        if (chain.photometric == PHOTOMETRIC_PALETTE && !chain.hasColorMap)
+            return makeError(ErrorCode::Corrupt, "palette image without a ColorMap");
+        if (chain.valuesPastEnd) return chain.valuesPastEnd;
+        return failure(ErrorCode::Corrupt, "the directory of page " + std::to_string(page + 1) +
+                                               " is damaged");
     }
 
     Stream stream_;
@@ -1082,22 +1153,19 @@ private:
 
 // libtiff reads an 8-bit palette page without a ColorMap as grey (or RGB) without a word; the
 // page's own directory tells.
-bool isPaletteWithoutColorMap(ByteSource& source, int page, const PageLayout& layout) {
-    if (layout.photometric != PHOTOMETRIC_MINISBLACK && layout.photometric != PHOTOMETRIC_RGB)
-        return false;
-    if (layout.bits < 8) return false;
-    const ChainReport chain = inspectChain(source, page);
-    return chain.photometric == PHOTOMETRIC_PALETTE && !chain.hasColorMap;
+bool isPaletteWithoutColorMap(const ChainReport& chain, const PageLayout& layout) {
+    return chain.photometric == PHOTOMETRIC_PALETTE && !chain.hasColorMap &&
+           layout.photometric != PHOTOMETRIC_PALETTE;
 }
 
-DecodeError openPage(ByteSource& source, int page, TiffFile& file, PageLayout& layout) {
-    if (DecodeError error = file.open(source)) return error;
-    if (DecodeError error = file.selectPage(page)) return error;
+DecodeError openPage(ByteSource& source, int page, const ChainReport& chain, TiffFile& file,
+                     PageLayout& layout) {
+    if (DecodeError error = file.open(source, page, chain)) return error;
     if (DecodeError error = analysePage(file.get(), layout)) {
         if (file.readFailed()) return makeError(ErrorCode::ReadFailed, "the file cannot be read");
         return error;
     }
-    if (isPaletteWithoutColorMap(source, page, layout))
+    if (isPaletteWithoutColorMap(chain, layout))
         return makeError(ErrorCode::Corrupt, "palette image without a ColorMap");
     return {};
 }
@@ -1111,24 +1179,27 @@ public:
     }
 
     DecodeError readInfo(ByteSource& source, int page, ImageInfo& info) const override {
+        // One walk finds the page and counts them all.
+        const ChainReport chain = walkChain(source, page, kMaxPages);
         TiffFile file;
         PageLayout layout;
-        if (DecodeError error = openPage(source, page, file, layout)) return error;
+        if (DecodeError error = openPage(source, page, chain, file, layout)) return error;
         info.width = static_cast<int>(layout.width);
         info.height = static_cast<int>(layout.height);
         info.colors = layout.colors;
         info.format = layout.format;
         readAspect(file.get(), info);
-        info.pages = std::max(file.countPages(), page + 1);
+        info.pages = chain.directories;
         return {};
     }
 
     DecodeError decode(ByteSource& source, int page, PageSink& sink,
                        const DecodeOptions& options) const override {
         (void)options;
+        const ChainReport chain = walkChain(source, page, page < kMaxPages ? page + 1 : kMaxPages);
         TiffFile file;
         PageLayout layout;
-        if (DecodeError error = openPage(source, page, file, layout)) return error;
+        if (DecodeError error = openPage(source, page, chain, file, layout)) return error;
         DecodeError error;
         Raster* raster = sink.begin(static_cast<int>(layout.width), static_cast<int>(layout.height),
                                     layout.format, error);
