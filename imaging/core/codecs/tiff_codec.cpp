@@ -75,7 +75,8 @@ tmsize_t streamRead(thandle_t handle, void* buffer, tmsize_t count) {
             return count;
         }
     }
-    const int64_t got = stream->source->readAt(stream->position, buffer, static_cast<size_t>(count));
+    const int64_t got =
+        stream->source->readAt(stream->position, buffer, static_cast<size_t>(count));
     if (got < 0) {
         stream->readFailed = true;
         return -1;
@@ -84,7 +85,9 @@ tmsize_t streamRead(thandle_t handle, void* buffer, tmsize_t count) {
     return static_cast<tmsize_t>(got);
 }
 
-tmsize_t streamWrite(thandle_t, void*, tmsize_t) { return -1; }
+tmsize_t streamWrite(thandle_t, void*, tmsize_t) {
+    return -1;
+}
 
 toff_t streamSeek(thandle_t handle, toff_t offset, int whence) {
     auto* stream = static_cast<Stream*>(handle);
@@ -107,9 +110,15 @@ toff_t streamSeek(thandle_t handle, toff_t offset, int whence) {
     return stream->position;
 }
 
-int streamClose(thandle_t) { return 0; }
-toff_t streamSize(thandle_t handle) { return static_cast<Stream*>(handle)->size; }
-int streamMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+int streamClose(thandle_t) {
+    return 0;
+}
+toff_t streamSize(thandle_t handle) {
+    return static_cast<Stream*>(handle)->size;
+}
+int streamMap(thandle_t, tdata_t*, toff_t*) {
+    return 0;
+}
 void streamUnmap(thandle_t, tdata_t, toff_t) {}
 
 // ---------------------------------------------------------------------------------------------
@@ -117,7 +126,6 @@ void streamUnmap(thandle_t, tdata_t, toff_t) {}
 
 struct Diagnostics {
     std::string firstError;
-    int warnings = 0;
 };
 
 std::string formatMessage(const char* module, const char* format, va_list args) {
@@ -137,8 +145,9 @@ int collectError(TIFF*, void* user, const char* module, const char* format, va_l
     return 1;  // handled: the library-wide handlers must not print it
 }
 
-int collectWarning(TIFF*, void* user, const char*, const char*, va_list) {
-    ++static_cast<Diagnostics*>(user)->warnings;
+// libtiff warns about much it copes with (unknown tags, odd but readable values); none of it
+// changes the outcome, so warnings are dropped.
+int dropWarning(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
@@ -161,9 +170,9 @@ void silenceLibraryWideHandlers() {
 // short from a damaged one.
 
 struct ChainReport {
-    DecodeError broken;      // the header, or a directory up to the page, cannot be read
-    int directories = 0;     // directories found (up to the walk's limit)
-    uint64_t pageOffset = 0; // where the page's directory lies; 0 when the chain ends before it
+    DecodeError broken;       // the header, or a directory up to the page, cannot be read
+    int directories = 0;      // directories found (up to the walk's limit)
+    uint64_t pageOffset = 0;  // where the page's directory lies; 0 when the chain ends before it
     // Set when values of the page's tags lie past the end: a likely cause when libtiff
     // refuses the page, though libtiff skips tags it can do without.
     DecodeError valuesPastEnd;
@@ -189,17 +198,33 @@ uint64_t unpack(const uint8_t* p, int bytes, bool bigEndian) {
 
 int tiffTypeSize(uint64_t type) {
     switch (type) {
-        case TIFF_BYTE: case TIFF_ASCII: case TIFF_SBYTE: case TIFF_UNDEFINED: return 1;
-        case TIFF_SHORT: case TIFF_SSHORT: return 2;
-        case TIFF_LONG: case TIFF_SLONG: case TIFF_FLOAT: case TIFF_IFD: return 4;
-        case TIFF_RATIONAL: case TIFF_SRATIONAL: case TIFF_DOUBLE: case TIFF_LONG8:
-        case TIFF_SLONG8: case TIFF_IFD8: return 8;
-        default: return 0;
+        case TIFF_BYTE:
+        case TIFF_ASCII:
+        case TIFF_SBYTE:
+        case TIFF_UNDEFINED:
+            return 1;
+        case TIFF_SHORT:
+        case TIFF_SSHORT:
+            return 2;
+        case TIFF_LONG:
+        case TIFF_SLONG:
+        case TIFF_FLOAT:
+        case TIFF_IFD:
+            return 4;
+        case TIFF_RATIONAL:
+        case TIFF_SRATIONAL:
+        case TIFF_DOUBLE:
+        case TIFF_LONG8:
+        case TIFF_SLONG8:
+        case TIFF_IFD8:
+            return 8;
+        default:
+            return 0;
     }
 }
 
 class ChainWalker {
-public:
+  public:
     ChainWalker(ByteSource& source, ChainReport& report)
         : source_(source), size_(source.size()), report_(report) {}
 
@@ -219,7 +244,7 @@ public:
         }
     }
 
-private:
+  private:
     bool readHeader(uint64_t& first) {
         uint8_t* header = report_.header;
         const int64_t got = source_.readAt(0, header, sizeof report_.header);
@@ -229,12 +254,14 @@ private:
             bigTiff_ = unpack(header + 2, 2, big_) == 43;
         }
         if (got < (bigTiff_ ? 16 : 8)) {
-            report_.broken = got < 0 ? makeError(ErrorCode::ReadFailed, "the file cannot be read")
-                                     : makeError(ErrorCode::Truncated, "truncated in the TIFF header");
+            report_.broken = got < 0
+                                 ? makeError(ErrorCode::ReadFailed, "the file cannot be read")
+                                 : makeError(ErrorCode::Truncated, "truncated in the TIFF header");
             return false;
         }
         first = bigTiff_ ? unpack(header + 8, 8, big_) : unpack(header + 4, 4, big_);
-        if (first == 0) report_.broken = makeError(ErrorCode::Corrupt, "the TIFF file holds no image");
+        if (first == 0)
+            report_.broken = makeError(ErrorCode::Corrupt, "the TIFF file holds no image");
         return first != 0;
     }
 
@@ -310,10 +337,10 @@ private:
             if (bytes <= uint64_t(inlineBytes) || report_.valuesPastEnd) continue;
             const uint64_t at = unpack(field, inlineBytes, big_);
             if (at > size_ || size_ - at < bytes)
-                report_.valuesPastEnd = makeError(
-                    ErrorCode::Truncated, "truncated: the values of tag " + std::to_string(tag) +
-                                              " of page " + std::to_string(index + 1) +
-                                              " lie past the end of the file");
+                report_.valuesPastEnd =
+                    makeError(ErrorCode::Truncated,
+                              "truncated: the values of tag " + std::to_string(tag) + " of page " +
+                                  std::to_string(index + 1) + " lie past the end of the file");
         }
     }
 
@@ -340,7 +367,7 @@ DecodeError noSuchPage(int page, int pages) {
 // An open file
 
 class TiffFile {
-public:
+  public:
     TiffFile() = default;
     TiffFile(const TiffFile&) = delete;
     TiffFile& operator=(const TiffFile&) = delete;
@@ -353,26 +380,26 @@ public:
                (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && (p[3] == 42 || p[3] == 43));
     }
 
-    // Opens the file at page `page`; `chain` is the walk that found the page.
+    // Opens the file at page `page`; `chain` is the walk that found the page, and must outlive
+    // the file, which reads from the bytes it holds.
     DecodeError open(ByteSource& source, int page, const ChainReport& chain) {
         silenceLibraryWideHandlers();
         stream_.source = &source;
         stream_.size = source.size();
         stream_.windows[0] = {chain.header, 0, chain.headerBytes};
         stream_.windows[1] = {chain.pageBytes.data(), chain.pageOffset, chain.pageBytes.size()};
-        uint8_t magic[4] = {};
-        const int64_t got = source.readAt(0, magic, sizeof magic);
-        if (got < 0) return makeError(ErrorCode::ReadFailed, "the file cannot be read");
-        if (got == 4 && !hasTiffMagic(magic)) return makeError(ErrorCode::NotSupported, "not a TIFF file");
+        if (chain.headerBytes >= 4 && !hasTiffMagic(chain.header))
+            return makeError(ErrorCode::NotSupported, "not a TIFF file");
         if (chain.broken) return chain.broken;
         if (page < 0 || chain.pageOffset == 0)
             return noSuchPage(page, walkChain(source, -1, kMaxPages).directories);
 
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-        if (!options) return makeError(ErrorCode::OutOfMemory, "not enough memory to open the TIFF file");
+        if (!options)
+            return makeError(ErrorCode::OutOfMemory, "not enough memory to open the TIFF file");
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryAllocation);
         TIFFOpenOptionsSetErrorHandlerExtR(options, collectError, &diagnostics_);
-        TIFFOpenOptionsSetWarningHandlerExtR(options, collectWarning, &diagnostics_);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, dropWarning, nullptr);
         // "m": never map; "h": read only the header, as the page's directory is read next.
         tif_ = TIFFClientOpenExt("image", "rmh", &stream_, streamRead, streamWrite, streamSeek,
                                  streamClose, streamSize, streamMap, streamUnmap, options);
@@ -385,7 +412,7 @@ public:
     // The error for a failed library call: a read error, else `code` with `what` and the
     // library's own text.
     DecodeError failure(ErrorCode code, const std::string& what) const {
-        if (stream_.readFailed) return makeError(ErrorCode::ReadFailed, what + ": the file cannot be read");
+        if (stream_.readFailed) return makeError(ErrorCode::ReadFailed, "the file cannot be read");
         if (diagnostics_.firstError.empty()) return makeError(code, what);
         return makeError(code, what + " (" + diagnostics_.firstError + ")");
     }
@@ -395,17 +422,18 @@ public:
     uint64_t size() const { return stream_.size; }
     bool readFailed() const { return stream_.readFailed; }
 
-private:
+  private:
     DecodeError pageFailure(int page, const ChainReport& chain) const {
         if (stream_.readFailed) return makeError(ErrorCode::ReadFailed, "the file cannot be read");
         if (chain.width == 0 || chain.height == 0)
-            return makeError(ErrorCode::Corrupt, "invalid image size " + std::to_string(chain.width) +
-                                                     " x " + std::to_string(chain.height));
+            return makeError(ErrorCode::Corrupt, "invalid image size " +
+                                                     std::to_string(chain.width) + " x " +
+                                                     std::to_string(chain.height));
         if (chain.photometric == PHOTOMETRIC_PALETTE && !chain.hasColorMap)
             return makeError(ErrorCode::Corrupt, "palette image without a ColorMap");
         if (chain.valuesPastEnd) return chain.valuesPastEnd;
-        return failure(ErrorCode::Corrupt, "the directory of page " + std::to_string(page + 1) +
-                                               " is damaged");
+        return failure(ErrorCode::Corrupt,
+                       "the directory of page " + std::to_string(page + 1) + " is damaged");
     }
 
     Stream stream_;
@@ -444,18 +472,31 @@ struct PageLayout {
 
 const char* compressionName(uint16_t compression) {
     switch (compression) {
-        case COMPRESSION_NONE: return "none";
-        case COMPRESSION_CCITTRLE: return "CCITT modified Huffman";
-        case COMPRESSION_CCITTFAX3: return "CCITT G3";
-        case COMPRESSION_CCITTFAX4: return "CCITT G4";
-        case COMPRESSION_LZW: return "LZW";
-        case COMPRESSION_OJPEG: return "old-style JPEG";
-        case COMPRESSION_JPEG: return "JPEG";
-        case COMPRESSION_ADOBE_DEFLATE: case COMPRESSION_DEFLATE: return "Deflate";
-        case COMPRESSION_PACKBITS: return "PackBits";
-        case COMPRESSION_JBIG: return "JBIG";
-        case COMPRESSION_JP2000: return "JPEG 2000";
-        default: return nullptr;
+        case COMPRESSION_NONE:
+            return "none";
+        case COMPRESSION_CCITTRLE:
+            return "CCITT modified Huffman";
+        case COMPRESSION_CCITTFAX3:
+            return "CCITT G3";
+        case COMPRESSION_CCITTFAX4:
+            return "CCITT G4";
+        case COMPRESSION_LZW:
+            return "LZW";
+        case COMPRESSION_OJPEG:
+            return "old-style JPEG";
+        case COMPRESSION_JPEG:
+            return "JPEG";
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+            return "Deflate";
+        case COMPRESSION_PACKBITS:
+            return "PackBits";
+        case COMPRESSION_JBIG:
+            return "JBIG";
+        case COMPRESSION_JP2000:
+            return "JPEG 2000";
+        default:
+            return nullptr;
     }
 }
 
@@ -524,7 +565,8 @@ DecodeError choosePalette(TIFF* tif, PageLayout& layout) {
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8)
         return unsupported("palette of " + std::to_string(bits) + " bits per sample");
     if (layout.samples != 1)
-        return unsupported("palette with " + plural(layout.samples, "sample", "samples") + " a pixel");
+        return unsupported("palette with " + plural(layout.samples, "sample", "samples") +
+                           " a pixel");
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
     if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
         return makeError(ErrorCode::Corrupt, "palette image without a ColorMap");
@@ -552,7 +594,8 @@ DecodeError chooseColour(TIFF* tif, Kind kind, int colourSamples, PageLayout& la
 DecodeError chooseCmyk(TIFF* tif, PageLayout& layout) {
     uint16_t inkSet = INKSET_CMYK;
     TIFFGetField(tif, TIFFTAG_INKSET, &inkSet);
-    if (inkSet != INKSET_CMYK) return unsupported("ink set " + std::to_string(inkSet) + " (not CMYK)");
+    if (inkSet != INKSET_CMYK)
+        return unsupported("ink set " + std::to_string(inkSet) + " (not CMYK)");
     uint16_t inks = 4;
     TIFFGetField(tif, TIFFTAG_NUMBEROFINKS, &inks);
     if (inks != 4) return unsupported(plural(inks, "ink", "inks") + " (not CMYK)");
@@ -591,17 +634,25 @@ DecodeError analysePage(TIFF* tif, PageLayout& layout) {
     }
     if (sampleFormat == SAMPLEFORMAT_IEEEFP) return unsupported("floating-point samples");
     if (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID)
-        return unsupported("signed or complex samples (SampleFormat " + std::to_string(sampleFormat) + ")");
+        return unsupported("signed or complex samples (SampleFormat " +
+                           std::to_string(sampleFormat) + ")");
     if (layout.bits == 0 || layout.samples == 0)
         return makeError(ErrorCode::Corrupt, "BitsPerSample or SamplesPerPixel is 0");
+    // libtiff's JPEG codec is built for 8-bit samples only.
+    if (layout.compression == COMPRESSION_JPEG && layout.bits != 8)
+        return unsupported("JPEG with " + std::to_string(layout.bits) + " bits per sample");
 
     if (layout.compression == COMPRESSION_OJPEG) return chooseRgbaImage(tif, layout);
     switch (layout.photometric) {
         case PHOTOMETRIC_MINISWHITE:
-        case PHOTOMETRIC_MINISBLACK: return chooseGrey(tif, layout);
-        case PHOTOMETRIC_PALETTE: return choosePalette(tif, layout);
-        case PHOTOMETRIC_RGB: return chooseColour(tif, Kind::Rgb, 3, layout);
-        case PHOTOMETRIC_SEPARATED: return chooseCmyk(tif, layout);
+        case PHOTOMETRIC_MINISBLACK:
+            return chooseGrey(tif, layout);
+        case PHOTOMETRIC_PALETTE:
+            return choosePalette(tif, layout);
+        case PHOTOMETRIC_RGB:
+            return chooseColour(tif, Kind::Rgb, 3, layout);
+        case PHOTOMETRIC_SEPARATED:
+            return chooseCmyk(tif, layout);
         case PHOTOMETRIC_YCBCR:
             if (layout.compression == COMPRESSION_JPEG && !layout.separatePlanes &&
                 layout.bits == 8) {
@@ -613,7 +664,8 @@ DecodeError analysePage(TIFF* tif, PageLayout& layout) {
             return chooseRgbaImage(tif, layout);
         case PHOTOMETRIC_CIELAB:
         case PHOTOMETRIC_LOGL:
-        case PHOTOMETRIC_LOGLUV: return chooseRgbaImage(tif, layout);
+        case PHOTOMETRIC_LOGLUV:
+            return chooseRgbaImage(tif, layout);
         default:
             return unsupported("photometric interpretation " + std::to_string(layout.photometric));
     }
@@ -633,21 +685,28 @@ void readAspect(TIFF* tif, ImageInfo& info) {
         dx *= 2.54;
         dy *= 2.54;
     }
-    // Small or fractional values would lose their ratio when rounded; huge ones would overflow.
-    const double smaller = std::min(dx, dy);
-    const double larger = std::max(dx, dy);
+    // Rounded as they are when that keeps their ratio within 1 %; small or fractional values
+    // are scaled up first, huge ones down.
     double scale = 1;
-    if (smaller < 50) scale = 100 / smaller;
-    if (larger * scale > 1e6) scale = 1e6 / larger;
-    info.aspectX = std::max(1, static_cast<int>(dx * scale + 0.5));
-    info.aspectY = std::max(1, static_cast<int>(dy * scale + 0.5));
+    const double roundedX = std::round(dx), roundedY = std::round(dy);
+    const bool keepsRatio = roundedX >= 1 && roundedY >= 1 &&
+                            std::abs(roundedX / roundedY - dx / dy) <= 0.01 * (dx / dy);
+    if (!keepsRatio) scale = 100 / std::min(dx, dy);
+    const double larger = std::max(dx, dy) * scale;
+    if (larger > 1e6) scale *= 1e6 / larger;
+    info.aspectX = std::max(1, static_cast<int>(std::lround(dx * scale)));
+    info.aspectY = std::max(1, static_cast<int>(std::lround(dy * scale)));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Sample conversion
 
-inline uint8_t to8(uint8_t v) { return v; }
-inline uint8_t to8(uint16_t v) { return static_cast<uint8_t>((uint32_t(v) + 128) / 257); }
+inline uint8_t to8(uint8_t v) {
+    return v;
+}
+inline uint8_t to8(uint16_t v) {
+    return static_cast<uint8_t>((uint32_t(v) + 128) / 257);
+}
 
 template <typename T>
 inline T sampleAt(const uint8_t* row, size_t index) {
@@ -715,7 +774,8 @@ void convertColourRow(const RowShape& shape, const uint8_t* src, uint8_t* dst, u
 
 template <typename T>
 void pickSampleRow(const uint8_t* src, uint8_t* dst, uint32_t count, int samples) {
-    for (uint32_t x = 0; x < count; ++x) dst[x] = to8(sampleAt<T>(src, size_t(x) * size_t(samples)));
+    for (uint32_t x = 0; x < count; ++x)
+        dst[x] = to8(sampleAt<T>(src, size_t(x) * size_t(samples)));
 }
 
 void unpackRow(const uint8_t* src, uint8_t* dst, uint32_t count, int bits) {
@@ -731,7 +791,9 @@ void unpackRow(const uint8_t* src, uint8_t* dst, uint32_t count, int bits) {
 // when the layouts are the same (8-bit RGBA with associated alpha).
 void convertRow(const RowShape& shape, const uint8_t* src, uint8_t* dst, uint32_t count) {
     switch (shape.kind) {
-        case Kind::Bilevel: std::memmove(dst, src, (size_t(count) + 7) / 8); return;
+        case Kind::Bilevel:
+            std::memmove(dst, src, (size_t(count) + 7) / 8);
+            return;
         case Kind::Indexed:
             if (shape.bits < 8) return unpackRow(src, dst, count, shape.bits);
             if (shape.bits == 8 && shape.samples == 1) {
@@ -784,7 +846,9 @@ uint32_t packGrey(int level) {
 std::vector<uint32_t> buildPalette(TIFF* tif, const PageLayout& layout) {
     std::vector<uint32_t> palette;
     if (layout.format == PixelFormat::Rgb24 || layout.format == PixelFormat::Rgba32) return palette;
-    const bool inverted = layout.photometric == PHOTOMETRIC_MINISWHITE;
+    // The RGBA interface hands out grey already the right way round.
+    const bool inverted =
+        layout.photometric == PHOTOMETRIC_MINISWHITE && layout.kind != Kind::RgbaImage;
     if (layout.photometric == PHOTOMETRIC_PALETTE) {
         uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
         TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue);
@@ -805,10 +869,14 @@ std::vector<uint32_t> buildPalette(TIFF* tif, const PageLayout& layout) {
 
 size_t pixelOffset(PixelFormat format, uint32_t x) {
     switch (format) {
-        case PixelFormat::Bilevel: return x / 8;
-        case PixelFormat::Indexed8: return x;
-        case PixelFormat::Rgb24: return size_t(x) * 3;
-        case PixelFormat::Rgba32: return size_t(x) * 4;
+        case PixelFormat::Bilevel:
+            return x / 8;
+        case PixelFormat::Indexed8:
+            return x;
+        case PixelFormat::Rgb24:
+            return size_t(x) * 3;
+        case PixelFormat::Rgba32:
+            return size_t(x) * 4;
     }
     return 0;
 }
@@ -817,7 +885,7 @@ size_t pixelOffset(PixelFormat format, uint32_t x) {
 // Decoding one page
 
 class PageDecoder {
-public:
+  public:
     PageDecoder(TiffFile& file, const PageLayout& layout, Raster& raster, PageSink& sink)
         : file_(file), tif_(file.get()), layout_(layout), raster_(raster), sink_(sink) {}
 
@@ -827,7 +895,7 @@ public:
         return decodeStrips();
     }
 
-private:
+  private:
     // The shape of the rows libtiff hands over: the page's, or a single plane's.
     RowShape rowShape() const {
         const bool onePlane = layout_.separatePlanes;
@@ -837,17 +905,31 @@ private:
 
     bool usesPlanes() const { return layout_.separatePlanes && layout_.planesUsed > 1; }
 
+    // The bytes the converters read for a row of `pixels`; libtiff's row must hold as many.
+    uint64_t convertedRowBytes(uint32_t pixels) const {
+        const uint64_t samples = layout_.separatePlanes ? 1 : layout_.samples;
+        return (uint64_t(pixels) * samples * layout_.bits + 7) / 8;
+    }
+
+    DecodeError rowSizeMismatch(uint64_t rowBytes, uint32_t pixels) const {
+        return makeError(ErrorCode::Corrupt, "rows of " + std::to_string(rowBytes) +
+                                                 " bytes cannot hold " + std::to_string(pixels) +
+                                                 " pixels of this layout");
+    }
+
     // Whether decoded rows already are raster rows (bar the row padding).
     bool rowsAreRasterRows() const {
         if (layout_.separatePlanes && layout_.planesUsed > 1) return false;
         const int samples = layout_.separatePlanes ? 1 : layout_.samples;
         switch (layout_.kind) {
-            case Kind::Bilevel: return true;
-            case Kind::Indexed: return layout_.bits == 8 && samples == 1;
+            case Kind::Bilevel:
+                return true;
+            case Kind::Indexed:
+                return layout_.bits == 8 && samples == 1;
             case Kind::Rgb:
-                return layout_.bits == 8 &&
-                       (samples == 3 || (samples == 4 && layout_.alpha == 3));
-            default: return false;
+                return layout_.bits == 8 && (samples == 3 || (samples == 4 && layout_.alpha == 3));
+            default:
+                return false;
         }
     }
 
@@ -863,8 +945,9 @@ private:
         int err = 0;
         const uint64_t offset = TIFFGetStrileOffsetWithErr(tif_, index, &err);
         const uint64_t bytes = err ? 0 : TIFFGetStrileByteCountWithErr(tif_, index, &err);
-        if (err) return file_.failure(ErrorCode::Corrupt, std::string("the place of ") + what +
-                                                              std::to_string(index) + " cannot be read");
+        if (err)
+            return file_.failure(ErrorCode::Corrupt, std::string("the place of ") + what +
+                                                         std::to_string(index) + " cannot be read");
         if (bytes == 0)
             return makeError(ErrorCode::Corrupt, std::string(what) + std::to_string(index) +
                                                      " has no data (at " + rowText(row) + ")");
@@ -880,6 +963,8 @@ private:
     }
 
     DecodeError readFailure(uint32_t index, uint32_t row) const {
+        if (file_.readFailed())
+            return makeError(ErrorCode::ReadFailed, "the file cannot be read at " + rowText(row));
         const char* what = layout_.tiled ? "tile " : "strip ";
         return file_.failure(ErrorCode::Corrupt, std::string("corrupt data in ") + what +
                                                      std::to_string(index) + " at " + rowText(row));
@@ -905,7 +990,8 @@ private:
         try {
             buffer.assign(static_cast<size_t>(bytes), 0);
         } catch (const std::bad_alloc&) {
-            return makeError(ErrorCode::OutOfMemory, "not enough memory for a TIFF decoding buffer");
+            return makeError(ErrorCode::OutOfMemory,
+                             "not enough memory for a TIFF decoding buffer");
         }
         return {};
     }
@@ -916,7 +1002,8 @@ private:
         const size_t stride = raster_.stride();
         if (packed == stride) return;
         uint8_t* base = raster_.row(static_cast<int>(row));
-        for (uint32_t r = count; r-- > 1;) std::memmove(base + r * stride, base + r * packed, packed);
+        for (uint32_t r = count; r-- > 1;)
+            std::memmove(base + r * stride, base + r * packed, packed);
     }
 
     void finishDirectRows(uint32_t row, uint32_t count) {
@@ -933,7 +1020,10 @@ private:
         TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, layout_.height);
         const uint64_t scanline = TIFFScanlineSize64(tif_);
-        if (scanline == 0) return file_.failure(ErrorCode::Corrupt, "the row size cannot be computed");
+        if (scanline == 0)
+            return file_.failure(ErrorCode::Corrupt, "the row size cannot be computed");
+        if (scanline < convertedRowBytes(layout_.width))
+            return rowSizeMismatch(scanline, layout_.width);
         const uint64_t stripBytes = scanline * rowsPerStrip;
         const bool direct = rowsAreRasterRows() && scanline <= raster_.stride();
         if (direct && rowsPerStrip <= kMaxDirectStripRows)
@@ -950,7 +1040,8 @@ private:
             if (DecodeError error = readStrip(strip, row, target, scanline * count)) return error;
             spreadRows(row, count, scanline);
             finishDirectRows(row, count);
-            if (!progress(row + count)) return makeError(ErrorCode::Cancelled, "decoding cancelled");
+            if (!progress(row + count))
+                return makeError(ErrorCode::Cancelled, "decoding cancelled");
         }
         return {};
     }
@@ -975,7 +1066,8 @@ private:
                         convertRow(shape, src, dst, layout_.width);
                 }
             }
-            if (!progress(row + count)) return makeError(ErrorCode::Cancelled, "decoding cancelled");
+            if (!progress(row + count))
+                return makeError(ErrorCode::Cancelled, "decoding cancelled");
         }
         return {};
     }
@@ -1012,7 +1104,8 @@ private:
                 const uint32_t done = row + 1;
                 if (last && (done - reported >= kProgressRows || done == layout_.height)) {
                     reported = done;
-                    if (!progress(done)) return makeError(ErrorCode::Cancelled, "decoding cancelled");
+                    if (!progress(done))
+                        return makeError(ErrorCode::Cancelled, "decoding cancelled");
                 }
             }
         }
@@ -1033,6 +1126,8 @@ private:
         const uint64_t tileRowBytes = TIFFTileRowSize64(tif_);
         if (tileBytes == 0 || tileRowBytes == 0 || tileRowBytes * tileHeight > tileBytes)
             return file_.failure(ErrorCode::Corrupt, "the tile size cannot be computed");
+        if (tileRowBytes < convertedRowBytes(tileWidth))
+            return rowSizeMismatch(tileRowBytes, tileWidth);
         if (tileBytes > kMaxTileScratch)
             return unsupported("tiles of " + std::to_string(tileWidth) + " x " +
                                std::to_string(tileHeight) + " pixels are too large");
@@ -1065,15 +1160,38 @@ private:
         return {};
     }
 
-    // Rows per band of the RGBA interface: whole strips or tile rows where they are small, so
-    // each is decoded once; else a slice, which libtiff decodes again from the strip's start.
-    uint32_t rgbaBandRows() const {
+    // Rows of a strip, or of a row of tiles.
+    uint32_t rgbaUnitRows() const {
         uint32_t unit = 0;
         if (layout_.tiled)
             TIFFGetField(tif_, TIFFTAG_TILELENGTH, &unit);
         else
             TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &unit);
-        unit = std::clamp<uint32_t>(unit, 1, layout_.height);
+        return std::clamp<uint32_t>(unit, 1, layout_.height);
+    }
+
+    // Every strip or tile (of every plane) that holds `row` lies inside the data.
+    DecodeError checkBandStriles(uint32_t row) const {
+        const int planes = layout_.separatePlanes ? layout_.samples : 1;
+        uint32_t tileWidth = layout_.width;
+        if (layout_.tiled) TIFFGetField(tif_, TIFFTAG_TILEWIDTH, &tileWidth);
+        tileWidth = std::max<uint32_t>(tileWidth, 1);
+        for (int plane = 0; plane < planes; ++plane) {
+            for (uint32_t column = 0; column < layout_.width; column += tileWidth) {
+                const uint32_t index = layout_.tiled
+                                           ? TIFFComputeTile(tif_, column, row, 0, uint16_t(plane))
+                                           : TIFFComputeStrip(tif_, row, uint16_t(plane));
+                if (DecodeError error = checkStrile(index, row)) return error;
+                if (!layout_.tiled) break;
+            }
+        }
+        return {};
+    }
+
+    // Rows per band of the RGBA interface: whole strips or tile rows where they are small, so
+    // each is decoded once; else a slice, which libtiff decodes again from the strip's start.
+    uint32_t rgbaBandRows() const {
+        const uint32_t unit = rgbaUnitRows();
         const uint64_t rowBytes = uint64_t(layout_.width) * 4;
         if (rowBytes * unit <= kMaxRgbaBand) return unit;
         uint16_t horizontal = 1, vertical = 1;
@@ -1087,7 +1205,9 @@ private:
         for (uint32_t x = 0; x < layout_.width; ++x) {
             const uint32_t abgr = src[x];
             switch (layout_.format) {
-                case PixelFormat::Indexed8: dst[x] = uint8_t(TIFFGetR(abgr)); break;
+                case PixelFormat::Indexed8:
+                    dst[x] = uint8_t(TIFFGetR(abgr));
+                    break;
                 case PixelFormat::Rgb24:
                     dst[3 * x] = uint8_t(TIFFGetR(abgr));
                     dst[3 * x + 1] = uint8_t(TIFFGetG(abgr));
@@ -1123,16 +1243,17 @@ private:
         try {
             band.assign(size_t(layout_.width) * bandRows, 0);
         } catch (const std::bad_alloc&) {
-            return makeError(ErrorCode::OutOfMemory, "not enough memory for a TIFF decoding buffer");
+            return makeError(ErrorCode::OutOfMemory,
+                             "not enough memory for a TIFF decoding buffer");
         }
-        for (uint32_t row = 0; row < layout_.height; row += bandRows) {
-            const uint32_t rows = std::min(bandRows, layout_.height - row);
+        const uint32_t unitRows = rgbaUnitRows();
+        for (uint32_t row = 0, rows = 0; row < layout_.height; row += rows) {
+            // A band never crosses a strip or tile row, so checking where it starts covers it.
+            rows = std::min({bandRows, layout_.height - row, unitRows - row % unitRows});
+            if (row % unitRows == 0)
+                if (DecodeError error = checkBandStriles(row)) return error;
             image.row_offset = static_cast<int>(row);
             image.col_offset = 0;
-            if (!layout_.tiled) {
-                const uint32_t strip = TIFFComputeStrip(tif_, row, 0);
-                if (DecodeError error = checkStrile(strip, row)) return error;
-            }
             file_.clearError();
             if (!TIFFRGBAImageGet(&image, band.data(), layout_.width, rows))
                 return file_.failure(ErrorCode::Corrupt, "corrupt data at " + rowText(row));
@@ -1171,7 +1292,7 @@ DecodeError openPage(ByteSource& source, int page, const ChainReport& chain, Tif
 }
 
 class TiffCodec final : public Codec {
-public:
+  public:
     std::string_view name() const override { return "tiff"; }
 
     bool recognises(std::span<const uint8_t> head) const override {

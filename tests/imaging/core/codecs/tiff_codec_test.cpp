@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,9 +15,13 @@ namespace {
 using oxim::ErrorCode;
 using oxim::PixelFormat;
 
-const oxim::Codec& codec() { return oxim::tiffCodec(); }
+const oxim::Codec& codec() {
+    return oxim::tiffCodec();
+}
 
-std::string tiffFixture(const std::string& name) { return oxtest::fixture("tiff/" + name); }
+std::string tiffFixture(const std::string& name) {
+    return oxtest::fixture("tiff/" + name);
+}
 
 // The reference of `file` (of one page of a multi-page file), as the generator names it.
 std::string referenceFor(const std::string& file, int page, bool multiPage) {
@@ -145,8 +149,8 @@ TEST_P(TiffFixtures, DecodesLikeTheReference) {
     ASSERT_TRUE(decoded.error.ok()) << decoded.error.text;
     ASSERT_TRUE(decoded.raster);
     EXPECT_EQ(decoded.raster->format(), c.format);
-    EXPECT_TRUE(oxtest::matchesReference(*decoded.raster,
-                                         referenceFor(c.file, c.page, c.pages > 1), c.tolerance));
+    EXPECT_TRUE(oxtest::matchesReference(*decoded.raster, referenceFor(c.file, c.page, c.pages > 1),
+                                         c.tolerance));
 }
 
 // Bands grow from the top, one pass, and end at the full height; no band is larger than the
@@ -234,8 +238,8 @@ TEST(TiffCodec, PalettesGiveTheFilesColours) {
 }
 
 TEST(TiffCodec, DecodesOnManyThreadsAtOnce) {
-    const char* files[] = {"bw_g4.tif", "rgb8_lzw.tif", "jpeg_ycbcr.tif", "ycbcr_h2v2.tif",
-                           "cmyk8_planar.tif", "pal4.tif", "rgb8_tiled.tif", "ojpeg.tif"};
+    const char* files[] = {"bw_g4.tif",        "rgb8_lzw.tif", "jpeg_ycbcr.tif", "ycbcr_h2v2.tif",
+                           "cmyk8_planar.tif", "pal4.tif",     "rgb8_tiled.tif", "ojpeg.tif"};
     std::vector<std::thread> threads;
     std::vector<int> failures(std::size(files), 0);
     for (size_t i = 0; i < std::size(files); ++i) {
@@ -259,7 +263,7 @@ TEST(TiffCodec, DecodesOnManyThreadsAtOnce) {
 
 // Little-endian classic TIFF bytes with tags to look up and change.
 class TiffBytes {
-public:
+  public:
     explicit TiffBytes(const std::string& file) : bytes(oxtest::readFileBytes(tiffFixture(file))) {}
 
     uint32_t u32(size_t at) const {
@@ -300,7 +304,9 @@ public:
         const size_t at = entry(tag);
         return u32(at + 4) == 1 ? at + 8 : u32(at + 8) + 4 * index;
     }
-    uint32_t arrayValue(uint16_t tag, uint32_t index) const { return u32(arrayElement(tag, index)); }
+    uint32_t arrayValue(uint16_t tag, uint32_t index) const {
+        return u32(arrayElement(tag, index));
+    }
     void renameTag(uint16_t tag, uint16_t newTag) { put16(entry(tag), newTag); }
     std::vector<uint8_t> cut(size_t length) const {
         return {bytes.begin(), bytes.begin() + std::min(length, bytes.size())};
@@ -309,10 +315,9 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-constexpr uint16_t kImageWidth = 256, kImageLength = 257, kBitsPerSample = 258,
-                   kCompression = 259, kPhotometric = 262, kStripOffsets = 273,
-                   kStripByteCounts = 279, kColorMap = 320, kTileOffsets = 324,
-                   kSampleFormat = 339;
+constexpr uint16_t kImageWidth = 256, kImageLength = 257, kBitsPerSample = 258, kCompression = 259,
+                   kPhotometric = 262, kStripOffsets = 273, kStripByteCounts = 279, kColorMap = 320,
+                   kTileOffsets = 324, kSampleFormat = 339;
 
 struct BadCase {
     const char* name;
@@ -327,8 +332,10 @@ std::vector<BadCase> badCases() {
     std::vector<BadCase> cases;
     {
         TiffBytes t("rgb8.tif");
-        cases.push_back({"magic only", t.cut(4), ErrorCode::Truncated, "truncated in the TIFF header"});
-        cases.push_back({"header cut", t.cut(7), ErrorCode::Truncated, "truncated in the TIFF header"});
+        cases.push_back(
+            {"magic only", t.cut(4), ErrorCode::Truncated, "truncated in the TIFF header"});
+        cases.push_back(
+            {"header cut", t.cut(7), ErrorCode::Truncated, "truncated in the TIFF header"});
         cases.push_back({"directory missing", t.cut(t.directory() - 1), ErrorCode::Truncated,
                          "the directory of page 1 lies past the end of the file"});
         cases.push_back({"directory cut", t.cut(t.directory() + 40), ErrorCode::Truncated,
@@ -372,8 +379,8 @@ std::vector<BadCase> badCases() {
     {
         TiffBytes t("grey8.tif");
         t.setValue(kPhotometric, 4);
-        cases.push_back({"transparency mask", t.bytes, ErrorCode::Unsupported,
-                         "photometric interpretation 4"});
+        cases.push_back(
+            {"transparency mask", t.bytes, ErrorCode::Unsupported, "photometric interpretation 4"});
     }
     {
         TiffBytes t("grey8.tif");
@@ -427,11 +434,22 @@ std::vector<BadCase> badCases() {
                          "tile 13 lies past the end of the file", 16, "rgb8_tiled.tif"});
     }
     {
-        const uint8_t garbage[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-        cases.push_back({"directory of garbage", {std::begin(garbage), std::end(garbage)},
-                         ErrorCode::Truncated, "directory of page 1"});
+        // Through libtiff's RGBA interface: strips of 8 rows.
+        TiffBytes t("ycbcr_h2v2.tif");
+        t.put32(t.arrayElement(kStripOffsets, 2), uint32_t(t.bytes.size() + 10));
+        cases.push_back({"YCbCr strip offset past the end", t.bytes, ErrorCode::Truncated,
+                         "strip 2 lies past the end of the file", 16, "ycbcr_h2v2.tif"});
     }
-    cases.push_back({"not a TIFF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, ErrorCode::NotSupported,
+    {
+        const uint8_t garbage[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        cases.push_back({"directory of garbage",
+                         {std::begin(garbage), std::end(garbage)},
+                         ErrorCode::Truncated,
+                         "directory of page 1"});
+    }
+    cases.push_back({"not a TIFF",
+                     {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0},
+                     ErrorCode::NotSupported,
                      "not a TIFF file"});
     cases.push_back({"empty", {}, ErrorCode::Truncated, "header"});
     return cases;
@@ -447,15 +465,51 @@ TEST(TiffCodec, DamagedFilesEndWithTheRightError) {
         EXPECT_EQ(decoded.error.code, c.code) << decoded.error.text;
         if (c.goodFile) {
             ASSERT_TRUE(decoded.raster);
-            const auto reference = oxtest::loadReference(tiffFixture(c.goodFile).replace(
-                tiffFixture(c.goodFile).size() - 4, 4, ".png"));
+            const auto reference = oxtest::loadReference(referenceFor(c.goodFile, 0, false));
             int mismatched = 0;
             for (int y = 0; y < c.goodRows; ++y)
                 for (int x = 0; x < reference.width; ++x)
-                    if (decoded.raster->argbAt(x, y) != reference.argb[size_t(y) * reference.width + x])
+                    if (decoded.raster->argbAt(x, y) !=
+                        reference.argb[size_t(y) * reference.width + x])
                         ++mismatched;
             EXPECT_EQ(mismatched, 0) << "rows decoded before the damage were lost";
         }
+    }
+}
+
+// A source that cannot be read from some offset on, as a file on a failing disk: a read that
+// reaches the bad part stops short of it, one that starts there fails.
+class FailingSource final : public oxim::ByteSource {
+  public:
+    FailingSource(std::vector<uint8_t> bytes, uint64_t failFrom)
+        : bytes_(std::move(bytes)), failFrom_(failFrom) {}
+    uint64_t size() const override { return bytes_.size(); }
+    int64_t readAt(uint64_t offset, void* buffer, size_t count) override {
+        if (offset >= failFrom_) return -1;
+        count = static_cast<size_t>(std::min<uint64_t>(count, failFrom_ - offset));
+        return oxim::MemorySource(bytes_).readAt(offset, buffer, count);
+    }
+
+  private:
+    std::vector<uint8_t> bytes_;
+    uint64_t failFrom_;
+};
+
+TEST(TiffCodec, ReadErrorsAreReadFailed) {
+    TiffBytes t("rgb8_lzw_front.tif");
+    {
+        FailingSource source(t.bytes, 0);
+        oxim::ImageInfo info;
+        EXPECT_EQ(codec().readInfo(source, 0, info).code, ErrorCode::ReadFailed);
+    }
+    {
+        FailingSource source(t.bytes, t.arrayValue(kStripOffsets, 3));
+        oxtest::CollectingSink sink;
+        const oxim::DecodeError error = codec().decode(source, 0, sink, {});
+        EXPECT_EQ(error.code, ErrorCode::ReadFailed) << error.text;
+        EXPECT_NE(error.text.find("row 15 of 29"), std::string::npos) << error.text;
+        ASSERT_FALSE(sink.calls.empty());
+        EXPECT_EQ(sink.calls.back().rowEnd, 15);
     }
 }
 
@@ -484,7 +538,8 @@ TEST(TiffCodec, PagePastTheEndIsNoSuchPage) {
     }
     auto single = oxtest::decodeFile(codec(), tiffFixture("rgb8.tif"), 1);
     EXPECT_EQ(single.error.code, ErrorCode::NoSuchPage);
-    EXPECT_NE(single.error.text.find("page 2 does not exist: the file has 1 page"), std::string::npos)
+    EXPECT_NE(single.error.text.find("page 2 does not exist: the file has 1 page"),
+              std::string::npos)
         << single.error.text;
 }
 
