@@ -78,8 +78,10 @@ tmsize_t streamRead(thandle_t handle, void* buffer, tmsize_t count) {
     const int64_t got =
         stream->source->readAt(stream->position, buffer, static_cast<size_t>(count));
     if (got < 0) {
+        // Answered as a short read: libtiff 4.5 adds a -1 to its count of bytes read and writes
+        // before its buffer. The flag makes the failure a read error all the same.
         stream->readFailed = true;
-        return -1;
+        return 0;
     }
     stream->position += static_cast<uint64_t>(got);
     return static_cast<tmsize_t>(got);
