@@ -153,8 +153,8 @@ TEST_P(TiffFixtures, DecodesLikeTheReference) {
                                          c.tolerance));
 }
 
-// Bands grow from the top, one pass, and end at the full height; no band is larger than the
-// biggest strip or tile row among the fixtures, and single-strip pictures report every few rows.
+// Bands grow from the top in one pass and end at the full height; none is taller than the
+// tallest strip or row of tiles among the fixtures (90 rows).
 TEST_P(TiffFixtures, ReportsProgressTopDown) {
     const FixtureCase& c = GetParam();
     auto decoded = oxtest::decodeFile(codec(), tiffFixture(c.file), c.page);
