@@ -31,7 +31,11 @@ std::unique_ptr<FileSource> FileSource::open(const std::string& path, DecodeErro
                           isDir ? "a folder, not an image file" : "not a regular file");
         return nullptr;
     }
-    return std::unique_ptr<FileSource>(new FileSource(fd, static_cast<uint64_t>(st.st_size)));
+    const std::string identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+                                 std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
+                                 "." + std::to_string(st.st_mtim.tv_nsec);
+    return std::unique_ptr<FileSource>(
+        new FileSource(fd, static_cast<uint64_t>(st.st_size), identity));
 }
 
 FileSource::~FileSource() { ::close(fd_); }

@@ -23,6 +23,9 @@ public:
     virtual int64_t readAt(uint64_t offset, void* buffer, size_t count) = 0;
     // The whole content when it lives in memory already; empty for files.
     virtual std::span<const uint8_t> memory() const { return {}; }
+    // Names this content for caches of what a codec learnt about it (a file's device, inode,
+    // size and modification time): the same text means the same bytes. Empty when unknown.
+    virtual std::string identity() const { return {}; }
 };
 
 class FileSource final : public ByteSource {
@@ -32,11 +35,14 @@ public:
     ~FileSource() override;
     uint64_t size() const override { return size_; }
     int64_t readAt(uint64_t offset, void* buffer, size_t count) override;
+    std::string identity() const override { return identity_; }
 
 private:
-    FileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    FileSource(int fd, uint64_t size, std::string identity)
+        : fd_(fd), size_(size), identity_(std::move(identity)) {}
     int fd_;
     uint64_t size_;
+    std::string identity_;
 };
 
 class MemorySource final : public ByteSource {

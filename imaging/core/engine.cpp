@@ -154,10 +154,10 @@ Engine::~Engine() {
         std::lock_guard lock(queueMutex_);
         stopping_ = true;
         queue_.clear();
+        for (auto& worker : workers_) worker->wake.notify_one();
     }
-    queueReady_.notify_all();
     for (auto& worker : workers_)
-        if (worker.joinable()) worker.join();
+        if (worker->thread.joinable()) worker->thread.join();
 }
 
 void Engine::addUser() {
@@ -323,28 +323,41 @@ bool Engine::schedule(int buffer, const std::string& path, int page,
         runJob(*job);
         return true;
     }
-    ensureWorkers();
-    {
-        std::lock_guard lock(queueMutex_);
-        queue_.push_back(std::move(job));
+    std::lock_guard lock(queueMutex_);
+    startWorkers();
+    queue_.push_back(std::move(job));
+    // The worker that went idle last gets the job: its processor is the likeliest still to be
+    // awake and to hold the library's code in its caches, which matters for short jobs such as
+    // one page of a fax.
+    if (!idle_.empty()) {
+        Worker* worker = idle_.back();
+        idle_.pop_back();
+        worker->signalled = true;
+        worker->wake.notify_one();
     }
-    queueReady_.notify_one();
     return true;
 }
 
-void Engine::ensureWorkers() {
-    std::lock_guard lock(queueMutex_);
+void Engine::startWorkers() {
     if (!workers_.empty() || stopping_) return;
     const unsigned count = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { workerLoop(); });
+    for (unsigned i = 0; i < count; ++i) {
+        workers_.push_back(std::make_unique<Worker>());
+        Worker* worker = workers_.back().get();
+        worker->thread = std::thread([this, worker] { workerLoop(*worker); });
+    }
 }
 
-void Engine::workerLoop() {
+void Engine::workerLoop(Worker& self) {
     for (;;) {
         std::shared_ptr<Job> job;
         {
             std::unique_lock lock(queueMutex_);
-            queueReady_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            while (!stopping_ && queue_.empty()) {
+                self.signalled = false;
+                idle_.push_back(&self);
+                self.wake.wait(lock, [&] { return self.signalled || stopping_; });
+            }
             if (stopping_) return;
             job = std::move(queue_.front());
             queue_.pop_front();

@@ -146,14 +146,15 @@ public:
 private:
     struct Slot;
     struct Job;
+    struct Worker;
     class JobSink;
     Engine();
 
     std::shared_ptr<Slot> slotFor(int buffer, bool create) const;
     bool schedule(int buffer, const std::string& path, int page,
                   std::shared_ptr<const std::vector<uint8_t>> bytes, bool decode, bool inline_);
-    void workerLoop();
-    void ensureWorkers();
+    void workerLoop(Worker& self);
+    void startWorkers();  // under queueMutex_
     void runJob(Job& job);
     void publish(Slot& slot, uint64_t generation, const std::function<void(Slot&)>& change,
                  bool notify = true);
@@ -168,10 +169,15 @@ private:
     int nextUnique_ = kFirstUnique;
     int users_ = 0;
 
+    struct Worker {
+        std::thread thread;
+        std::condition_variable wake;
+        bool signalled = false;  // handed a job (under queueMutex_)
+    };
     std::mutex queueMutex_;
-    std::condition_variable queueReady_;
     std::deque<std::shared_ptr<Job>> queue_;
-    std::vector<std::thread> workers_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::vector<Worker*> idle_;  // waiting workers, the one that went idle last at the back
     bool stopping_ = false;
 
     mutable std::mutex waitMutex_;

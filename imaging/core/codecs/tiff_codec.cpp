@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <string>
@@ -230,13 +232,15 @@ class ChainWalker {
     ChainWalker(ByteSource& source, ChainReport& report)
         : source_(source), size_(source.size()), report_(report) {}
 
-    // Walks directories 0 .. limit-1 (fewer when the chain ends), looking closely at `page`.
-    void walk(int page, int limit) {
+    // Walks directories 0 .. limit-1 (fewer when the chain ends), looking closely at `page`;
+    // notes the offset of every directory it reads in `offsets` when given.
+    void walk(int page, int limit, std::vector<uint64_t>* offsets = nullptr) {
         uint64_t offset = 0;
         if (!readHeader(offset)) return;
         std::set<uint64_t> seen;
         for (int index = 0; index < limit && offset != 0; ++index) {
             if (!seen.insert(offset).second) return;  // a loop: the chain ends here
+            if (offsets) offsets->push_back(offset);
             if (index == page) report_.pageOffset = offset;
             if (!readDirectory(offset, index, index == page, index <= page)) {
                 if (index == page) report_.pageOffset = 0;
@@ -244,6 +248,19 @@ class ChainWalker {
             }
             ++report_.directories;
         }
+    }
+
+    // Reads the header and the directory of `page` at its known offset; false when the file no
+    // longer reads as it did (the caller walks the chain then).
+    bool visit(int page, const std::vector<uint64_t>& offsets) {
+        uint64_t first = 0;
+        if (!readHeader(first) || offsets.empty() || offsets.front() != first) return false;
+        report_.directories = int(offsets.size());
+        if (size_t(page) >= offsets.size()) return true;  // past the last page
+        uint64_t offset = offsets[size_t(page)];
+        report_.pageOffset = offset;
+        if (!readDirectory(offset, page, true, true)) return false;
+        return true;
     }
 
   private:
@@ -353,9 +370,57 @@ class ChainWalker {
     bool bigTiff_ = false;
 };
 
+// The directory offsets of the files walked last, so that paging through a long fax reads the
+// header and the page's own directory rather than the whole chain for every page. Shared by
+// every thread; entries are whole chains that were walked without fault.
+class ChainCache {
+public:
+    static ChainCache& instance() {
+        static ChainCache cache;
+        return cache;
+    }
+    std::shared_ptr<const std::vector<uint64_t>> find(const std::string& identity) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->first != identity) continue;
+            entries_.splice(entries_.begin(), entries_, it);
+            return entries_.front().second;
+        }
+        return nullptr;
+    }
+    void store(const std::string& identity, std::vector<uint64_t> offsets) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->first == identity) {
+                entries_.erase(it);
+                break;
+            }
+        entries_.emplace_front(identity, std::make_shared<const std::vector<uint64_t>>(std::move(offsets)));
+        if (entries_.size() > kEntries) entries_.pop_back();
+    }
+
+private:
+    static constexpr size_t kEntries = 16;
+    std::mutex mutex_;
+    std::list<std::pair<std::string, std::shared_ptr<const std::vector<uint64_t>>>> entries_;
+};
+
 ChainReport walkChain(ByteSource& source, int page, int limit) {
+    const std::string identity = source.identity();
+    if (!identity.empty() && page >= 0) {
+        if (auto offsets = ChainCache::instance().find(identity)) {
+            ChainReport report;
+            if (ChainWalker(source, report).visit(page, *offsets)) {
+                report.directories = std::min(limit, int(offsets->size()));
+                return report;
+            }
+        }
+    }
     ChainReport report;
-    ChainWalker(source, report).walk(page, limit);
+    std::vector<uint64_t> offsets;
+    ChainWalker(source, report).walk(page, limit, &offsets);
+    if (!identity.empty() && limit == kMaxPages && !report.broken)
+        ChainCache::instance().store(identity, std::move(offsets));
     return report;
 }
 

@@ -9,6 +9,7 @@
 #include "core/byte_source.h"
 #include "core/codec_registry.h"
 #include "support/codec_harness.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -569,6 +570,30 @@ TEST(TiffCodec, DamagedLaterPageLeavesEarlierPagesReadable) {
     auto page1 = oxtest::decodeBytes(codec(), t.bytes, 1);
     EXPECT_EQ(page1.error.code, ErrorCode::Truncated) << page1.error.text;
     EXPECT_NE(page1.error.text.find("directory of page 2"), std::string::npos) << page1.error.text;
+}
+
+}  // namespace
+
+namespace {
+
+// Paging through a file uses what an earlier walk of its directories found; a file written
+// anew under the same name must not be read through that.
+TEST(TiffCodec, AFileReplacedUnderItsNameIsWalkedAgain) {
+    oxtest::TempDir dir;
+    const std::string path = dir.file("replaced.tif");
+    oxtest::writeFile(path, oxtest::readFileBytes(tiffFixture("multi_mixed.tif")));
+    for (int page : {0, 2, 1}) {
+        auto decoded = oxtest::decodeFile(codec(), path, page);
+        ASSERT_TRUE(decoded.error.ok()) << decoded.error.text;
+        EXPECT_EQ(decoded.info.pages, 3);
+        EXPECT_TRUE(oxtest::matchesReference(*decoded.raster, tiffFixture("multi_mixed_p" + std::to_string(page) + ".png")));
+    }
+    oxtest::writeFile(path, oxtest::readFileBytes(tiffFixture("rgb8.tif")));
+    auto decoded = oxtest::decodeFile(codec(), path, 0);
+    ASSERT_TRUE(decoded.error.ok()) << decoded.error.text;
+    EXPECT_EQ(decoded.info.pages, 1);
+    EXPECT_TRUE(oxtest::matchesReference(*decoded.raster, tiffFixture("rgb8.png")));
+    EXPECT_EQ(oxtest::decodeFile(codec(), path, 2).error.code, ErrorCode::NoSuchPage);
 }
 
 }  // namespace
