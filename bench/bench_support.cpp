@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared before it.
@@ -169,6 +170,40 @@ void addNote(const std::string& line) {
     notes().push_back(line);
 }
 
+void runPairs(benchmark::State& state, const std::function<void()>& measured,
+              const std::function<void()>& baseline) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> measuredMs, baselineMs, ratios;
+    auto timed = [](const std::function<void()>& work) {
+        const auto start = Clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    bool measuredFirst = true;
+    for (auto _ : state) {
+        double m = 0, b = 0;
+        if (measuredFirst) {
+            m = timed(measured);
+            b = timed(baseline);
+        } else {
+            b = timed(baseline);
+            m = timed(measured);
+        }
+        measuredFirst = !measuredFirst;
+        state.SetIterationTime(m / 1000.0);
+        measuredMs.push_back(m);
+        baselineMs.push_back(b);
+        ratios.push_back(m / b);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["measured_ms"] = median(measuredMs);
+    state.counters["baseline_ms"] = median(baselineMs);
+    state.counters["ratio"] = median(ratios);
+}
+
 namespace {
 
 class CollectingReporter : public benchmark::ConsoleReporter {
@@ -176,11 +211,16 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median") continue;
-            std::string name = run.run_name.function_name;
-            realTime[name] = run.GetAdjustedRealTime();
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration) {
+                if (auto it = run.counters.find("ratio"); it != run.counters.end())
+                    pairRatio[name] = it->second.value;
+            }
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                realTime[name] = run.GetAdjustedRealTime();
         }
     }
+    std::map<std::string, double> pairRatio;
     std::map<std::string, double> realTime;
 };
 
@@ -194,11 +234,18 @@ int runAndReport(int argc, char** argv, const std::vector<Ratio>& ratios,
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::cout << "\nRatios against baselines measured in this run (lower is better):\n";
     for (const Ratio& ratio : ratios) {
-        auto m = reporter.realTime.find(ratio.measured);
-        auto b = reporter.realTime.find(ratio.baseline);
-        if (m == reporter.realTime.end() || b == reporter.realTime.end() || b->second <= 0) continue;
-        const double value = m->second / b->second;
-        std::printf("  %-64s %6.3f  (bound %.2f: %s)\n", ratio.label.c_str(), value, ratio.limit,
+        double value = 0;
+        if (ratio.baseline.empty()) {
+            auto it = reporter.pairRatio.find(ratio.measured);
+            if (it == reporter.pairRatio.end()) continue;
+            value = it->second;
+        } else {
+            auto m = reporter.realTime.find(ratio.measured);
+            auto b = reporter.realTime.find(ratio.baseline);
+            if (m == reporter.realTime.end() || b == reporter.realTime.end() || b->second <= 0) continue;
+            value = m->second / b->second;
+        }
+        std::printf("  %-66s %6.3f  (bound %.2f: %s)\n", ratio.label.c_str(), value, ratio.limit,
                     value <= ratio.limit ? "within" : "OVER");
     }
     for (const std::string& line : extraLines) std::cout << "  " << line << "\n";

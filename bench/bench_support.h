@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,7 +21,16 @@ std::string lzwTiffFile(int width, int height);
 // A fax: `pages` pages of G4 at 204 x 196 dpi with text-like marks.
 std::string faxTiffFile(int width, int height, int pages);
 
-// One ratio to print after the run: the real time of `measured` over that of `baseline`.
+// Times `measured` against `baseline` in pairs, one iteration a pair, alternating which runs
+// first, so that a machine whose speed drifts (shared hosts do) affects both alike. The
+// iteration time is the measured side's; the counters give both medians and the median of the
+// pairs' ratios. Register with ->UseManualTime()->Iterations(n).
+void runPairs(benchmark::State& state, const std::function<void()>& measured,
+              const std::function<void()>& baseline);
+
+// One ratio to print after the run: with a baseline, the median real time of benchmark
+// `measured` over that of `baseline`; without, the pairs' ratio that `measured` counted with
+// runPairs.
 struct Ratio {
     std::string label;
     std::string measured;

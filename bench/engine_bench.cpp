@@ -77,36 +77,22 @@ void bareTiffRead(const std::string& path) {
     TIFFClose(tif);
 }
 
-void BM_BareJpeg6000x4000(benchmark::State& state) {
+void BM_Jpeg6000x4000_EngineVsBare(benchmark::State& state) {
     const std::string path = oxbench::jpegFile(6000, 4000);
-    for (auto _ : state) bareJpegDecode(path);
+    oxbench::runPairs(state, [&] { engineDecode(path); }, [&] { bareJpegDecode(path); });
 }
 
-void BM_EngineJpeg6000x4000(benchmark::State& state) {
-    const std::string path = oxbench::jpegFile(6000, 4000);
-    for (auto _ : state) engineDecode(path);
-}
-
-void BM_BareTiffLzw6000x4000(benchmark::State& state) {
+void BM_TiffLzw6000x4000_EngineVsBare(benchmark::State& state) {
     const std::string path = oxbench::lzwTiffFile(6000, 4000);
-    for (auto _ : state) bareTiffRead(path);
+    oxbench::runPairs(state, [&] { engineDecode(path); }, [&] { bareTiffRead(path); });
 }
 
-void BM_EngineTiffLzw6000x4000(benchmark::State& state) {
-    const std::string path = oxbench::lzwTiffFile(6000, 4000);
-    for (auto _ : state) engineDecode(path);
-}
-
-void BM_BareTiffFax100Pages(benchmark::State& state) {
+// Page after page through the engine, as a user paging through the fax sees them.
+void BM_Fax100Pages_EngineVsBare(benchmark::State& state) {
     const std::string path = oxbench::faxTiffFile(1728, 2200, 100);
-    for (auto _ : state) bareTiffRead(path);
-}
-
-// Page after page, as a user paging through the fax sees them.
-void BM_EngineTiffFax100Pages(benchmark::State& state) {
-    const std::string path = oxbench::faxTiffFile(1728, 2200, 100);
-    for (auto _ : state)
-        for (int page = 0; page < 100; ++page) engineDecode(path, page);
+    oxbench::runPairs(
+        state, [&] { for (int page = 0; page < 100; ++page) engineDecode(path, page); },
+        [&] { bareTiffRead(path); });
 }
 
 std::vector<std::string> eightJpegs() {
@@ -115,26 +101,23 @@ std::vector<std::string> eightJpegs() {
     return paths;
 }
 
-void BM_EightJpegsInTurn(benchmark::State& state) {
-    const auto paths = eightJpegs();
-    for (auto _ : state)
-        for (const auto& path : paths) engineDecode(path);
+void decodeAllAtOnce(const std::vector<std::string>& paths) {
+    Engine& engine = Engine::instance();
+    std::vector<int> buffers;
+    for (const auto& path : paths) {
+        buffers.push_back(engine.uniqueBuffer());
+        engine.define(buffers.back(), path, 0);
+    }
+    for (int buffer : buffers) {
+        if (engine.waitForStatus(buffer, kDone, 120s) != 7) std::abort();
+        engine.release(buffer);
+    }
 }
 
-void BM_EightJpegsAtOnce(benchmark::State& state) {
+void BM_EightJpegs_AtOnceVsInTurn(benchmark::State& state) {
     const auto paths = eightJpegs();
-    Engine& engine = Engine::instance();
-    for (auto _ : state) {
-        std::vector<int> buffers;
-        for (const auto& path : paths) {
-            buffers.push_back(engine.uniqueBuffer());
-            engine.define(buffers.back(), path, 0);
-        }
-        for (int buffer : buffers) {
-            if (engine.waitForStatus(buffer, kDone, 120s) != 7) std::abort();
-            engine.release(buffer);
-        }
-    }
+    oxbench::runPairs(state, [&] { decodeAllAtOnce(paths); },
+                      [&] { for (const auto& path : paths) engineDecode(path); });
 }
 
 size_t heapInUse() {
@@ -164,14 +147,10 @@ void noteBufferMemory(const std::string& label, const std::string& path, int pag
 
 }  // namespace
 
-BENCHMARK(BM_BareJpeg6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_EngineJpeg6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_BareTiffLzw6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_EngineTiffLzw6000x4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_BareTiffFax100Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_EngineTiffFax100Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_EightJpegsInTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_EightJpegsAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_Jpeg6000x4000_EngineVsBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_TiffLzw6000x4000_EngineVsBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_Fax100Pages_EngineVsBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_EightJpegs_AtOnceVsInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 int main(int argc, char** argv) {
     silenceTiff();
@@ -188,14 +167,12 @@ int main(int argc, char** argv) {
     return oxbench::runAndReport(
         argc, argv,
         {
-            {"6000x4000 baseline JPEG, engine / bare libjpeg-turbo", "BM_EngineJpeg6000x4000",
-             "BM_BareJpeg6000x4000", 1.10},
-            {"6000x4000 LZW RGB TIFF, engine / bare libtiff", "BM_EngineTiffLzw6000x4000",
-             "BM_BareTiffLzw6000x4000", 1.10},
+            {"6000x4000 baseline JPEG, engine / bare libjpeg-turbo", "BM_Jpeg6000x4000_EngineVsBare", "", 1.10},
+            {"6000x4000 LZW RGB TIFF, engine / bare libtiff", "BM_TiffLzw6000x4000_EngineVsBare", "", 1.10},
             {"100-page 1728x2200 G4 TIFF, engine page by page / bare libtiff",
-             "BM_EngineTiffFax100Pages", "BM_BareTiffFax100Pages", 1.10},
-            {"eight 3000x2000 JPEGs, defined at once / one after another", "BM_EightJpegsAtOnce",
-             "BM_EightJpegsInTurn", 0.40},
+             "BM_Fax100Pages_EngineVsBare", "", 1.10},
+            {"eight 3000x2000 JPEGs, defined at once / one after another",
+             "BM_EightJpegs_AtOnceVsInTurn", "", 0.40},
         },
         {cores});
 }
