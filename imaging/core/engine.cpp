@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,13 @@ size_t defaultByteLimit() {
     const uint64_t cap = uint64_t(4) << 30;
     if (pages <= 0 || pageSize <= 0) return size_t(1) << 30;
     return static_cast<size_t>(std::min<uint64_t>(cap, uint64_t(pages) * uint64_t(pageSize) / 4));
+}
+
+// The processors this process may run on (fewer than the machine's when it is confined).
+unsigned usableProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
 }
 
 constexpr auto kNotifyInterval = std::chrono::milliseconds(30);
@@ -340,7 +348,7 @@ bool Engine::schedule(int buffer, const std::string& path, int page,
 
 void Engine::startWorkers() {
     if (!workers_.empty() || stopping_) return;
-    const unsigned count = std::max(2u, std::thread::hardware_concurrency());
+    const unsigned count = std::max(2u, usableProcessors());
     for (unsigned i = 0; i < count; ++i) {
         workers_.push_back(std::make_unique<Worker>());
         Worker* worker = workers_.back().get();
