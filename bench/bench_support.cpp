@@ -245,8 +245,11 @@ int runAndReport(int argc, char** argv, const std::vector<Ratio>& ratios,
             if (m == reporter.realTime.end() || b == reporter.realTime.end() || b->second <= 0) continue;
             value = m->second / b->second;
         }
-        std::printf("  %-66s %6.3f  (bound %.2f: %s)\n", ratio.label.c_str(), value, ratio.limit,
-                    value <= ratio.limit ? "within" : "OVER");
+        if (ratio.limit <= 0)
+            std::printf("  %-66s %6.3f  (for reference)\n", ratio.label.c_str(), value);
+        else
+            std::printf("  %-66s %6.3f  (bound %.2f: %s)\n", ratio.label.c_str(), value, ratio.limit,
+                        value <= ratio.limit ? "within" : "OVER");
     }
     for (const std::string& line : extraLines) std::cout << "  " << line << "\n";
     for (const std::string& line : notes()) std::cout << "  " << line << "\n";

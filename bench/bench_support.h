@@ -35,7 +35,7 @@ struct Ratio {
     std::string label;
     std::string measured;
     std::string baseline;
-    double limit;  // the bound the figure should stay within (printed beside it)
+    double limit;  // the bound the figure should stay within (printed beside it); 0 for none
 };
 
 // Runs every registered benchmark, then prints the ratios and any extra lines.
