@@ -20,7 +20,7 @@ case "$mode" in
     run)
         build_release
         shopt -s nullglob
-        samples=(samples/*.*)
+        samples=(samples/*)
         if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
             echo "setup: no display here; starting the viewer under xvfb-run"
             exec xvfb-run -a -s "-screen 0 1280x1024x24" build/app/oxview "${samples[@]}"

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""Makes the sample images in this folder: one small picture of our own drawing, written in
-every format and in the variants worth showing (multi-page files too).
+"""Makes the sample images in samples/: one small picture of our own drawing, written in every
+format and in the variants worth showing (multi-page files too).
 
 Needs Debian's python3-pil, imagemagick and libtiff-tools; building and testing OXView do not.
-Run it from anywhere: python3 samples/make_samples.py
+Run it from anywhere: /usr/bin/python3 scripts/make_samples.py
 """
 import math
 import os
@@ -13,8 +13,9 @@ import tempfile
 
 from PIL import Image, ImageDraw, ImageFont
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "fixtures", "pic"))
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+HERE = os.path.join(ROOT, "samples")
+sys.path.insert(0, os.path.join(ROOT, "tests", "fixtures", "pic"))
 import make_fixtures as pic  # noqa: E402  (the PIC encoder of the test fixtures)
 
 W, H = 320, 240
