@@ -273,21 +273,25 @@ void Engine::release(int buffer) {
     if (!slot) return;
     {
         std::lock_guard lock(slot->mutex);
-        if (slot->job) slot->job->cancelled = true;
-        slot->job.reset();
-        ++slot->generation;
-        ++slot->serial;
-        slot->path.clear();
-        slot->page = 0;
-        slot->status = 0;
-        slot->code = 0;
-        slot->message.clear();
-        slot->info = {};
-        slot->raster.reset();
-        slot->preview.reset();
-        slot->progress = {};
+        redefine(*slot, {}, 0, 0);
     }
     notifyChanged(buffer);
+}
+
+void Engine::redefine(Slot& slot, const std::string& path, int page, uint32_t status) {
+    if (slot.job) slot.job->cancelled = true;
+    slot.job.reset();
+    ++slot.generation;
+    ++slot.serial;
+    slot.path = path;
+    slot.page = page;
+    slot.status = status;
+    slot.code = 0;
+    slot.message.clear();
+    slot.info = {};
+    slot.raster.reset();
+    slot.preview.reset();
+    slot.progress = {};
 }
 
 void Engine::releaseAll() {
@@ -311,20 +315,10 @@ bool Engine::schedule(int buffer, const std::string& path, int page,
     job->bytes = std::move(bytes);
     {
         std::lock_guard lock(slot->mutex);
-        if (slot->job) slot->job->cancelled = true;
-        job->generation = ++slot->generation;
-        ++slot->serial;
+        redefine(*slot, path, page, kStatusDefined);
+        job->generation = slot->generation;
         job->hint = slot->hint;
-        slot->job = inline_ ? nullptr : job;
-        slot->path = path;
-        slot->page = page;
-        slot->status = kStatusDefined;
-        slot->code = 0;
-        slot->message.clear();
-        slot->info = {};
-        slot->raster.reset();
-        slot->preview.reset();
-        slot->progress = {};
+        if (!inline_) slot->job = job;
     }
     notifyChanged(buffer);
     if (inline_) {

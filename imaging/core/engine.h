@@ -151,6 +151,8 @@ private:
     Engine();
 
     std::shared_ptr<Slot> slotFor(int buffer, bool create) const;
+    // Cancels the slot's job and gives it a new definition (under the slot's mutex).
+    static void redefine(Slot& slot, const std::string& path, int page, uint32_t status);
     bool schedule(int buffer, const std::string& path, int page,
                   std::shared_ptr<const std::vector<uint8_t>> bytes, bool decode, bool inline_);
     void workerLoop(Worker& self);

@@ -1,5 +1,6 @@
 #include "image_view.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
 #include <QMetaObject>
@@ -37,6 +38,10 @@ public:
         static ChangeRelay* relay = [] {
             auto* r = new ChangeRelay;
             Engine::instance().setChangeListener([r](int buffer) { r->report(buffer); });
+            // Workers may still report while the program ends; nobody listens after the
+            // application is gone.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QObject::connect(app, &QObject::destroyed, [] { Engine::instance().setChangeListener(nullptr); });
             return r;
         }();
         return *relay;
@@ -119,6 +124,7 @@ ImageView::ImageView(QWidget* window, QWidget* owner, int buffer)
 }
 
 ImageView::~ImageView() {
+    if (buffer_ >= 0) Engine::instance().setDisplayHint(buffer_, {});
     // The widget may already be gone (the view is its child); look it up by identity.
     for (auto it = views().begin(); it != views().end();) {
         if (it.value() == this)
@@ -129,6 +135,8 @@ ImageView::~ImageView() {
 }
 
 void ImageView::setBuffer(int buffer) {
+    // The buffer left behind no longer has a view that wants a reduced first picture.
+    if (buffer_ >= 0 && buffer_ != buffer) Engine::instance().setDisplayHint(buffer_, {});
     buffer_ = buffer;
     cache_ = QImage();
     cacheKey_.reset();
