@@ -28,6 +28,9 @@ std::string faxTiffFile(int width, int height, int pages);
 void runPairs(benchmark::State& state, const std::function<void()>& measured,
               const std::function<void()>& baseline);
 
+// A bare libjpeg-turbo decode of the file to RGB in memory, at scale scaleNum/8.
+void bareJpegDecode(const std::string& path, int scaleNum = 8);
+
 // One ratio to print after the run: with a baseline, the median real time of benchmark
 // `measured` over that of `baseline`; without, the pairs' ratio that `measured` counted with
 // runPairs.

@@ -4,8 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
 #include <tiffio.h>
 #include <memory>
 #include <thread>
@@ -34,29 +32,6 @@ void engineDecode(const std::string& path, int page = 0) {
     engine.release(buffer);
 }
 
-void bareJpegDecode(const std::string& path) {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, in);
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    const size_t stride = size_t(cinfo.output_width) * 3;
-    std::unique_ptr<unsigned char[]> pixels(new unsigned char[stride * cinfo.output_height]);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW rows[4];
-        for (int i = 0; i < 4; ++i)
-            rows[i] = pixels.get() + stride * std::min(cinfo.output_scanline + i, cinfo.output_height - 1);
-        jpeg_read_scanlines(&cinfo, rows, 4);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(in);
-    benchmark::DoNotOptimize(pixels.get());
-}
 
 void silenceTiff() {
     TIFFSetErrorHandler(nullptr);
@@ -79,7 +54,7 @@ void bareTiffRead(const std::string& path) {
 
 void BM_Jpeg6000x4000_EngineVsBare(benchmark::State& state) {
     const std::string path = oxbench::jpegFile(6000, 4000);
-    oxbench::runPairs(state, [&] { engineDecode(path); }, [&] { bareJpegDecode(path); });
+    oxbench::runPairs(state, [&] { engineDecode(path); }, [&] { oxbench::bareJpegDecode(path); });
 }
 
 void BM_TiffLzw6000x4000_EngineVsBare(benchmark::State& state) {

@@ -9,8 +9,6 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
 
 #include "bench_support.h"
 #include "core/engine.h"
@@ -28,31 +26,6 @@ constexpr int kAntiAlias = 1024;
 
 std::string photo() { return oxbench::jpegFile(6000, 4000); }
 
-void bareScaledDecode(const std::string& path, int scaleNum) {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, in);
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
-    cinfo.scale_num = unsigned(scaleNum);
-    cinfo.scale_denom = 8;
-    jpeg_start_decompress(&cinfo);
-    const size_t stride = size_t(cinfo.output_width) * 3;
-    std::unique_ptr<unsigned char[]> pixels(new unsigned char[stride * cinfo.output_height]);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW rows[4];
-        for (int i = 0; i < 4; ++i)
-            rows[i] = pixels.get() + stride * std::min(cinfo.output_scanline + i, cinfo.output_height - 1);
-        jpeg_read_scanlines(&cinfo, rows, 4);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(in);
-    benchmark::DoNotOptimize(pixels.get());
-}
 
 // A view as a window shows it: a widget of screen size, shrink to fit, anti-aliased.
 struct ScreenView {
@@ -94,13 +67,13 @@ void defineUntilShown(ScreenView& view, const std::string& path) {
 void BM_FirstPicture_ViewVsScaledDecode(benchmark::State& state) {
     const std::string path = photo();
     ScreenView view;
-    oxbench::runPairs(state, [&] { defineUntilShown(view, path); }, [&] { bareScaledDecode(path, 3); });
+    oxbench::runPairs(state, [&] { defineUntilShown(view, path); }, [&] { oxbench::bareJpegDecode(path, 3); });
 }
 
 void BM_FirstPicture_ViewVsFullDecode(benchmark::State& state) {
     const std::string path = photo();
     ScreenView view;
-    oxbench::runPairs(state, [&] { defineUntilShown(view, path); }, [&] { bareScaledDecode(path, 8); });
+    oxbench::runPairs(state, [&] { defineUntilShown(view, path); }, [&] { oxbench::bareJpegDecode(path, 8); });
 }
 
 struct DecodedView : ScreenView {

@@ -67,10 +67,11 @@ int defineResource(int buffer, const std::string& name, const std::string& type,
     return engine().defineBytes(buffer, label, std::move(bytes), 0, wait) ? 0 : -1;
 }
 
-oxim::ImageInfo openedInfo(int buffer, bool& opened) {
+// A value of the buffer's header, or 0 while the header is not known.
+template <typename Field>
+int fromInfo(int buffer, Field field) {
     const oxim::BufferSnapshot s = engine().snapshot(buffer);
-    opened = (s.status & oxim::kStatusOpened) != 0;
-    return s.info;
+    return (s.status & oxim::kStatusOpened) ? field(s.info) : 0;
 }
 
 oxim::Size shownSize(const oxim::ImageInfo& info) {
@@ -146,39 +147,29 @@ int IM_GetFilename(int buffer, char* text, int size) {
 }
 
 int IM_SizeX(int buffer) {
-    bool opened = false;
-    const auto info = openedInfo(buffer, opened);
-    return opened ? info.width : 0;
+    return fromInfo(buffer, [](const oxim::ImageInfo& info) { return info.width; });
 }
 
 int IM_SizeY(int buffer) {
-    bool opened = false;
-    const auto info = openedInfo(buffer, opened);
-    return opened ? info.height : 0;
+    return fromInfo(buffer, [](const oxim::ImageInfo& info) { return info.height; });
 }
 
 int IM_Colors(int buffer) {
-    bool opened = false;
-    const auto info = openedInfo(buffer, opened);
-    return opened ? static_cast<int>(std::min<int64_t>(info.colors, INT32_MAX)) : 0;
+    return fromInfo(buffer, [](const oxim::ImageInfo& info) {
+        return static_cast<int>(std::min<int64_t>(info.colors, INT32_MAX));
+    });
 }
 
 int IM_Pages(int buffer) {
-    bool opened = false;
-    const auto info = openedInfo(buffer, opened);
-    return opened ? info.pages : 0;
+    return fromInfo(buffer, [](const oxim::ImageInfo& info) { return info.pages; });
 }
 
 int IM_AspectX(int buffer) {
-    bool opened = false;
-    const auto info = openedInfo(buffer, opened);
-    return opened ? info.aspectX : 0;
+    return fromInfo(buffer, [](const oxim::ImageInfo& info) { return info.aspectX; });
 }
 
 int IM_AspectY(int buffer) {
-    bool opened = false;
-    const auto info = openedInfo(buffer, opened);
-    return opened ? info.aspectY : 0;
+    return fromInfo(buffer, [](const oxim::ImageInfo& info) { return info.aspectY; });
 }
 
 int IM_SetAspect(int buffer, int aspectX, int aspectY) {
@@ -186,15 +177,17 @@ int IM_SetAspect(int buffer, int aspectX, int aspectY) {
 }
 
 int IM_GetWidth(int buffer, int height) {
-    bool opened = false;
-    const auto info = openedInfo(buffer, opened);
-    return opened && height > 0 ? oxim::widthAtHeight(shownSize(info), height) : 0;
+    if (height <= 0) return 0;
+    return fromInfo(buffer, [height](const oxim::ImageInfo& info) {
+        return oxim::widthAtHeight(shownSize(info), height);
+    });
 }
 
 int IM_GetHeight(int buffer, int width) {
-    bool opened = false;
-    const auto info = openedInfo(buffer, opened);
-    return opened && width > 0 ? oxim::heightAtWidth(shownSize(info), width) : 0;
+    if (width <= 0) return 0;
+    return fromInfo(buffer, [width](const oxim::ImageInfo& info) {
+        return oxim::heightAtWidth(shownSize(info), width);
+    });
 }
 
 int IM_SetSuspendMask(int mask) {
