@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
     libtiff-dev libjpeg-dev libgif-dev libcurl4-openssl-dev
-    googletest libgtest-dev libbenchmark-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
 )
