@@ -1,0 +1,20 @@
+#include "program_state.h"
+
+namespace oxapp {
+
+std::optional<QStringList> PendingFiles = QStringList();
+std::mutex PendingLock;
+
+bool PrintMode = false;
+bool MaximizeFirstImage = false;
+bool StartMaximized = true;
+bool FirstPaint = true;
+bool BulkWindowOp = false;
+bool LoadingSlideShow = false;
+
+bool filesWaiting() {
+    std::lock_guard lock(PendingLock);
+    return PendingFiles && !PendingFiles->isEmpty();
+}
+
+}  // namespace oxapp

@@ -1,0 +1,26 @@
+// State the program keeps for its whole run and that several windows share: the files waiting
+// to be opened and the start-up flags.
+#pragma once
+
+#include <QStringList>
+#include <mutex>
+#include <optional>
+
+namespace oxapp {
+
+// File names waiting to be opened in image windows, oldest first. Empty optional once the frame
+// closes (hand-offs arriving later are answered 0). Guarded by PendingLock.
+extern std::optional<QStringList> PendingFiles;
+extern std::mutex PendingLock;
+
+extern bool PrintMode;           // "/P"
+extern bool MaximizeFirstImage;  // "/M": the next image window opens maximised and clears it
+extern bool StartMaximized;      // false when files were named without "/F"
+extern bool FirstPaint;          // the frame's first-paint steps have not run yet
+extern bool BulkWindowOp;        // many image windows open or close at once
+extern bool LoadingSlideShow;
+
+// True while PendingFiles holds names.
+bool filesWaiting();
+
+}  // namespace oxapp
