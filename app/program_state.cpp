@@ -11,6 +11,11 @@ bool StartMaximized = true;
 bool FirstPaint = true;
 bool BulkWindowOp = false;
 bool LoadingSlideShow = false;
+QString ApplicationTitle;
+
+QPointer<QWidget> ImageMaintenanceWindow;
+QPointer<QWidget> OpenImageDialog;
+QPointer<QWidget> SlideShowBuilder;
 
 bool filesWaiting() {
     std::lock_guard lock(PendingLock);

@@ -2,7 +2,10 @@
 // to be opened and the start-up flags.
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
+#include <array>
 #include <mutex>
 #include <optional>
 
@@ -19,6 +22,16 @@ extern bool StartMaximized;      // false when files were named without "/F"
 extern bool FirstPaint;          // the frame's first-paint steps have not run yet
 extern bool BulkWindowOp;        // many image windows open or close at once
 extern bool LoadingSlideShow;
+
+// The application's title, which other copies look for; left empty in print mode, so that a
+// printing copy is never taken for the running one.
+extern QString ApplicationTitle;
+
+// The windows that run over the frame and keep the keyboard focus while they exist: the image
+// maintenance window, the open image dialog and the slide show builder, in that order.
+extern QPointer<QWidget> ImageMaintenanceWindow;
+extern QPointer<QWidget> OpenImageDialog;
+extern QPointer<QWidget> SlideShowBuilder;
 
 // True while PendingFiles holds names.
 bool filesWaiting();

@@ -1,0 +1,273 @@
+#include "toxview.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QHash>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusTipEvent>
+
+#include "app/frame_menus.h"
+#include "app/program_state.h"
+#include "app/settings.h"
+#include "app/titles.h"
+#include "im_api.h"
+#include "intro/about_box.h"
+#include "intro/intro_form.h"
+#include "platform/handoff_channel.h"
+#include "platform/help_window.h"
+#include "platform/message_seam.h"
+#include "platform/screen_depth.h"
+#include "prefs/display_style.h"
+
+namespace oxapp {
+
+QPointer<TOXView> OXView;
+
+namespace {
+
+constexpr quint32 kHandOffCode = 7136;
+
+// The hand shown over images larger than their window.
+void installHandCursor() {
+    static const QCursor hand(QPixmap(":/cursors/HANDCURSOR"), 12, 10);
+    qApp->setProperty("oxHandCursor", QVariant::fromValue(hand));
+}
+
+}  // namespace
+
+TOXView::TOXView(std::function<void()> releaseStartupLock,
+                 const oxplatform::RuntimeFolder* runtimeFolder)
+    : releaseStartupLock_(std::move(releaseStartupLock)) {
+    OXView = this;
+    setObjectName("OXView");
+    setWindowIcon(QIcon(":/icons/oxview.png"));
+    QFont font("System");
+    font.setPixelSize(13);
+    setFont(font);
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setObjectName("ClientArea");
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mdiArea_->viewport()->setMouseTracking(true);
+    mdiArea_->viewport()->installEventFilter(this);
+    setCentralWidget(mdiArea_);
+    TestBufferTimer.setInterval(250);
+    connect(&TestBufferTimer, &QTimer::timeout, this, &TOXView::TestBufferTimerTimer);
+    buildMenus();
+    bindHandlers();
+    FormCreate(runtimeFolder);
+}
+
+TOXView::~TOXView() { FormClose(); }
+
+void TOXView::buildMenus() {
+    QHash<QString, QMenu*> menus;
+    for (const MenuRow& row : frameMenuRows()) {
+        const QString parentName = QString::fromLatin1(row.parent);
+        QMenu* parentMenu = parentName.isEmpty() ? nullptr : menus.value(parentName);
+        if (row.flags & kMenu) {
+            QMenu* m = parentMenu ? parentMenu->addMenu(QString::fromUtf8(row.caption))
+                                  : menuBar()->addMenu(QString::fromUtf8(row.caption));
+            m->setObjectName(row.name);
+            m->menuAction()->setObjectName(QString::fromLatin1(row.name) + "Action");
+            m->menuAction()->setStatusTip(QString::fromUtf8(row.hint));
+            m->setToolTipsVisible(false);
+            menus.insert(row.name, m);
+            continue;
+        }
+        QAction* a = parentMenu->addAction(QString::fromUtf8(row.caption));
+        a->setObjectName(row.name);
+        a->setData(row.tag);
+        if (*row.shortcut) {
+            a->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
+            a->setShortcutContext(Qt::ApplicationShortcut);
+        }
+        a->setStatusTip(QString::fromUtf8(row.hint));
+        a->setCheckable(row.flags & kCheckable);
+        a->setChecked(row.flags & kChecked);
+        a->setEnabled(!(row.flags & kDisabled));
+    }
+}
+
+QAction* TOXView::item(const QString& name) const { return findChild<QAction*>(name); }
+
+QMenu* TOXView::menu(const QString& name) const { return findChild<QMenu*>(name); }
+
+void TOXView::bindHandlers() {
+    auto on = [this](const char* name, auto handler) {
+        if (QAction* a = item(name)) connect(a, &QAction::triggered, this, handler);
+    };
+    on("MenuItem4", [this] { close(); });
+    on("ApplytoAll1", [] {});  // its check mark is the state the view commands read
+    on("MenuItem3", [this] { showAbout(); });
+    on("Index1", [this] { showHelpIndex(); });
+    on("Help2", [this] { showHelpTopic("contents"); });
+    on("MoreabouttheOrvex1", [this] { showHelpTopic("Orvex"); });
+    on("License1", [this] { showHelpTopic("License"); });
+}
+
+void TOXView::FormCreate(const oxplatform::RuntimeFolder* runtimeFolder) {
+    oxprefs::CreateDisplayStyle();                                                  // 1
+    HelpFile = QDir(QCoreApplication::applicationDirPath()).filePath("OXView.hlp");  // 2
+    chooseSettingsFile();                                                            // 3
+    for (const char* name : {"View1", "Zoom1", "Align1"})                           // 4
+        menu(name)->menuAction()->setVisible(false);
+    IM_Init(0);                                                                      // 5
+    if (!PrintMode) {                                                                // 6
+        ApplicationTitle = ProgramTitle();
+        setWindowTitle(ProgramTitle());
+    }
+    installHandCursor();                                                             // 8
+    colourDepthTest();                                                               // 9
+    ReadSettings();                                                                  // 10
+    if (PrintMode) {                                                                 // 11
+        moveOffScreen();
+    }
+    oxprefs::ApplyDisplayStyle(this);                                                // 12
+    // Other copies find this one through the channel, which listens before the lock goes.
+    if (runtimeFolder && !PrintMode) {
+        handoff_ = std::make_unique<oxplatform::HandoffServer>(
+            *runtimeFolder,
+            [this] {
+                return oxplatform::WindowSearchAnswer{ApplicationTitle, "TOXView", windowTitle()};
+            },
+            [this](quint32 code, const QByteArray& name) { return HandOffReceived(code, name); });
+        QString error;
+        if (!handoff_->listen(&error)) handoff_.reset();
+    }
+    if (releaseStartupLock_) releaseStartupLock_();                                  // 13
+    releaseStartupLock_ = nullptr;
+}
+
+void TOXView::colourDepthTest() {
+    if (oxplatform::screenDepth() > 8) {
+        menu("Palette1")->setEnabled(false);
+        menu("Palette1")->menuAction()->setEnabled(false);
+        menu("Dither1")->menuAction()->setEnabled(false);
+    }
+}
+
+void TOXView::moveOffScreen() { move(-width() - 100, y()); }
+
+void TOXView::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FormShow();
+    // The first paint comes once the window is on the screen.
+    if (FirstPaint) QTimer::singleShot(0, this, &TOXView::FormPaint);
+}
+
+void TOXView::FormPaint() {
+    if (!FirstPaint) return;
+    FirstPaint = false;                                                              // 1
+    if (PrintMode) moveOffScreen();                                                  // 2
+    // Nothing in the frame reacts until the intro has ended.
+    setEnabled(false);
+    item("Preferences1")->setEnabled(false);
+    TIntroForm intro(this, [] { return filesWaiting(); }, [this] {                   // 3
+        setEnabled(true);
+        TestBufferTimer.start();
+        item("Preferences1")->setEnabled(true);
+    });
+    intro.run();
+}
+
+void TOXView::FormShow() {
+    // The browse windows that come later take the keyboard focus back here.
+    for (QWidget* w : {ImageMaintenanceWindow.data(), OpenImageDialog.data(), SlideShowBuilder.data()})
+        if (w && w->isVisible()) w->setFocus();
+}
+
+void TOXView::FormMouseMove() {
+    if (onMouseOverFrame) onMouseOverFrame();
+}
+
+int TOXView::HandOffReceived(quint32 code, const QByteArray& name) {
+    if (code != kHandOffCode) return 0;
+    std::lock_guard lock(PendingLock);
+    if (!PendingFiles) return 0;
+    PendingFiles->append(QString::fromUtf8(name));
+    TestBufferTimer.start();
+    return 1;
+}
+
+void TOXView::TestBufferTimerTimer() {
+    TestBufferTimer.stop();
+    bool pollAgain = false;
+    if (openPendingFiles) {
+        openPendingFiles();
+    }
+    if (pollAgain) TestBufferTimer.start();
+}
+
+void TOXView::FormClose() {
+    if (closed_) return;
+    closed_ = true;
+    {
+        std::lock_guard lock(PendingLock);
+        PendingFiles.reset();
+    }
+    WriteSettings(frameState(*this));
+    QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+    handoff_.reset();
+    IM_DeInit();
+}
+
+void TOXView::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+QString TOXView::restingCaption() const { return captionSaved_ ? savedCaption_ : windowTitle(); }
+
+void TOXView::showHint(const QString& hint) {
+    if (!hint.isEmpty()) {
+        if (!captionSaved_) {
+            savedCaption_ = windowTitle();
+            captionSaved_ = true;
+        }
+        setWindowTitle(hint);
+    } else if (captionSaved_) {
+        captionSaved_ = false;
+        setWindowTitle(savedCaption_);
+    }
+}
+
+bool TOXView::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        if (!PrintMode) showHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TOXView::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormShow();
+}
+
+bool TOXView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mdiArea_->viewport() && event->type() == QEvent::MouseMove) FormMouseMove();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TOXView::showHelpTopic(const QString& topic) {
+    if (!help_) help_ = oxplatform::HelpWindow::open(HelpFile, this);
+    if (help_) help_->showTopic(topic);
+}
+
+void TOXView::showHelpIndex() {
+    if (!help_) help_ = oxplatform::HelpWindow::open(HelpFile, this);
+    if (help_) help_->showIndex(QString());
+}
+
+void TOXView::showAbout() {
+    TDemo1AboutBox box(ProgramTitle(), this);
+    oxplatform::runModal(&box);
+}
+
+}  // namespace oxapp
