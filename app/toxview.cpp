@@ -15,6 +15,7 @@
 #include "app/program_state.h"
 #include "app/settings.h"
 #include "app/titles.h"
+#include "app/window_menu.h"
 #include "im_api.h"
 #include "intro/about_box.h"
 #include "intro/intro_form.h"
@@ -23,6 +24,8 @@
 #include "platform/message_seam.h"
 #include "platform/screen_depth.h"
 #include "prefs/display_style.h"
+#include "viewer/image_window.h"
+#include "viewer/info_form.h"
 
 namespace oxapp {
 
@@ -102,13 +105,49 @@ void TOXView::bindHandlers() {
     auto on = [this](const char* name, auto handler) {
         if (QAction* a = item(name)) connect(a, &QAction::triggered, this, handler);
     };
+    // File
+    on("CloseFileMenuItem", [this] { CloseFileClick(); });
+    on("CloseAllMenuItem", [this] { CloseAllClick(); });
+    on("Delete1", [this] { DeleteClick(); });
     on("MenuItem4", [this] { close(); });
-    on("ApplytoAll1", [] {});  // its check mark is the state the view commands read
+    // View, Zoom, Align, Palette
+    on("RotateRight", [this] { RotateRightClick(); });
+    on("RotateLeft", [this] { RotateLeftClick(); });
+    on("Flip", [this] { FlipClick(); });
+    on("MirrorHorizontal", [this] { MirrorHorizontalClick(); });
+    on("MirrorVertical", [this] { MirrorVerticalClick(); });
+    for (const char* name : {"Off1", "Normal1", "HighQuality1"})
+        on(name, [this, name] { ChangeDither(item(name)->data().toInt()); });
+    on("AntiAlias", [this] { AntiAliasClick(); });
+    on("Scrollbars", [this] { ScrollbarsClick(); });
+    on("DoubleHeight", [this] { DoubleHeightClick(); });
+    for (const char* name : {"GrowtoFit", "StretchtoFit", "ShrinktoFit", "FitSides", "FitHeight",
+                             "Zoomto25", "Zoomto50", "Zoomto75", "Zoomto100", "Zoomto200",
+                             "Zoomto300", "Zoomto400", "Zoomto500"})
+        on(name, [this, name] { UpdZoom(item(name)->data().toInt()); });
+    on("ZoomIn10", [this] { ZoomIn10Click(); });
+    on("ZoomOut10", [this] { ZoomOut10Click(); });
+    on("EnterPercent", [this] { EnterPercentClick(); });
+    on("VerticallyTop", [this] { VerticallyTopClick(); });
+    on("VerticallyCentered", [this] { VerticallyCenteredClick(); });
+    on("VerticallyBottom", [this] { VerticallyBottomClick(); });
+    on("HorizontallyLeft", [this] { HorizontallyLeftClick(); });
+    on("HorizontallyCentered", [this] { HorizontallyCenteredClick(); });
+    on("HorizontallyRight", [this] { HorizontallyRightClick(); });
+    on("OptimizeCommonPalette1", [this] { OptimizeCommonPalette1Click(); });
+    // Window
+    on("Tile1", [this] { mdiArea_->tileSubWindows(); });
+    on("Cascade1", [this] { mdiArea_->cascadeSubWindows(); });
+    on("ImageInfoBox1", [this] { ImageInfoBox1Click(); });
+    windowMenu_ = new WindowMenu(menu("Window"));
+    windowMenu_->entryChosen = [this](int tag) { SelectWindowClick(tag); };
+    // Help
     on("MenuItem3", [this] { showAbout(); });
     on("Index1", [this] { showHelpIndex(); });
     on("Help2", [this] { showHelpTopic("contents"); });
     on("MoreabouttheOrvex1", [this] { showHelpTopic("Orvex"); });
     on("License1", [this] { showHelpTopic("License"); });
+    bindWindowHooks();
 }
 
 void TOXView::FormCreate(const oxplatform::RuntimeFolder* runtimeFolder) {
@@ -183,7 +222,7 @@ void TOXView::FormShow() {
 }
 
 void TOXView::FormMouseMove() {
-    if (onMouseOverFrame) onMouseOverFrame();
+    oxviewer::SetInfoTracker(nullptr);
 }
 
 int TOXView::HandOffReceived(quint32 code, const QByteArray& name) {
@@ -193,15 +232,6 @@ int TOXView::HandOffReceived(quint32 code, const QByteArray& name) {
     PendingFiles->append(QString::fromUtf8(name));
     TestBufferTimer.start();
     return 1;
-}
-
-void TOXView::TestBufferTimerTimer() {
-    TestBufferTimer.stop();
-    bool pollAgain = false;
-    if (openPendingFiles) {
-        openPendingFiles();
-    }
-    if (pollAgain) TestBufferTimer.start();
 }
 
 void TOXView::FormClose() {

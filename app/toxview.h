@@ -19,7 +19,14 @@ class HelpWindow;
 struct RuntimeFolder;
 }  // namespace oxplatform
 
+namespace oxviewer {
+class TImageView;
+class TInfoForm;
+}  // namespace oxviewer
+
 namespace oxapp {
+
+class WindowMenu;
 
 class TOXView : public QMainWindow {
     Q_OBJECT
@@ -51,9 +58,50 @@ public:
     void FormMouseMove();
     void TestBufferTimerTimer();
 
-    // Set by the windows that come with later parts of the program.
-    std::function<void()> openPendingFiles;      // opens waiting files in image windows
-    std::function<void()> onMouseOverFrame;      // the info box shows no image
+    // The window list, in order of creation.
+    oxviewer::TImageView* FirstWindow = nullptr;
+    oxviewer::TImageView* LastWindow = nullptr;
+    oxviewer::TImageView* CurrentWindow = nullptr;
+    int OpenWindowCount = 0;
+    // The image info box while it exists.
+    QPointer<oxviewer::TInfoForm> InfoBox;
+
+    // Window-menu entries.
+    void AddMenu(oxviewer::TImageView* window);
+    void DeleteMenu(oxviewer::TImageView* window);
+    void SelectWindowClick(int tag);
+    WindowMenu* windowMenu() const { return windowMenu_; }
+    // Opens waiting files in image windows (the first step of each poll).
+    void openPendingFiles();
+    // Opens `path` in a new image window the way every opener does; answers the window.
+    oxviewer::TImageView* openImageWindow(const QString& path);
+
+    // View commands.
+    void RefreshMenus();
+    void SetZoom(int scale);
+    void UpdZoom(int tag);
+    void ZoomIn10Click();
+    void ZoomOut10Click();
+    void EnterPercentClick();
+    void RotateRightClick();
+    void RotateLeftClick();
+    void FlipClick();
+    void MirrorHorizontalClick();
+    void MirrorVerticalClick();
+    void ChangeDither(int tag);
+    void AntiAliasClick();
+    void ScrollbarsClick();
+    void DoubleHeightClick();
+    void VerticallyTopClick();
+    void VerticallyCenteredClick();
+    void VerticallyBottomClick();
+    void HorizontallyLeftClick();
+    void HorizontallyCenteredClick();
+    void HorizontallyRightClick();
+    void OptimizeCommonPalette1Click();
+    // The windows a view command acts on: all of them with "Apply to All", else the current one.
+    QList<oxviewer::TImageView*> targets() const;
+    QList<oxviewer::TImageView*> windows() const;
 
     // The caption the frame shows without a menu hint.
     QString restingCaption() const;
@@ -75,8 +123,21 @@ private:
     void showHelpIndex();
     void showAbout();
     void moveOffScreen();
+    void bindWindowHooks();
+    void windowCreated(oxviewer::TImageView* window);
+    void windowDestroyed(oxviewer::TImageView* window);
+    void windowActivated(oxviewer::TImageView* window);
+    void setWindowItemsEnabled(bool enabled);
+    void CloseFileClick();
+    void CloseAllClick();
+    void DeleteClick();
+    void ImageInfoBox1Click();
+    void pollWindow(oxviewer::TImageView* window, bool& unfinished);
+    void alignAll(bool vertical, int code);
+    void refreshAlignChecks();
 
     QMdiArea* mdiArea_ = nullptr;
+    WindowMenu* windowMenu_ = nullptr;
     std::unique_ptr<oxplatform::HandoffServer> handoff_;
     std::function<void()> releaseStartupLock_;
     QPointer<oxplatform::HelpWindow> help_;

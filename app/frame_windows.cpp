@@ -1,0 +1,227 @@
+// The main frame's image windows: opening waiting files, the window list, the Window-menu
+// entries, the poll, and the File and Window commands on image windows.
+#include <QAction>
+#include <QFile>
+#include <QMdiArea>
+#include <QMenu>
+
+#include "app/program_state.h"
+#include "app/settings.h"
+#include "app/titles.h"
+#include "app/toxview.h"
+#include "app/window_menu.h"
+#include "browse/options_form.h"
+#include "im_api.h"
+#include "imaging/view/orvexv.h"
+#include "platform/message_seam.h"
+#include "viewer/image_window.h"
+#include "viewer/info_form.h"
+
+namespace oxapp {
+
+using oxviewer::TImageView;
+
+namespace {
+constexpr int kMaxOpenWindows = 100;
+}
+
+QList<TImageView*> TOXView::windows() const {
+    QList<TImageView*> list;
+    for (TImageView* w = FirstWindow; w; w = w->NextWindow) list.append(w);
+    return list;
+}
+
+QList<TImageView*> TOXView::targets() const {
+    if (item("ApplytoAll1")->isChecked()) return windows();
+    if (CurrentWindow) return {CurrentWindow};
+    return {};
+}
+
+TImageView* TOXView::openImageWindow(const QString& path) {
+    auto* window = new TImageView;                                 // 1
+    mdiArea_->addSubWindow(window);
+    window->FilePath = path;                                       // 2
+    window->OrvexV1->setFilename(path);
+    AddMenu(window);                                               // 3
+    window->show();
+    TestBufferTimer.start();                                       // 4
+    return window;
+}
+
+void TOXView::openPendingFiles() {
+    std::lock_guard lock(PendingLock);
+    if (PrintMode || !IntroDone) return;
+    while (PendingFiles && !PendingFiles->isEmpty() && OpenWindowCount < kMaxOpenWindows) {
+        const QString path = PendingFiles->first();
+        PendingFiles->removeFirst();
+        openImageWindow(path);
+        if (PendingFiles->isEmpty()) {
+            raise();
+            activateWindow();
+        }
+    }
+}
+
+void TOXView::bindWindowHooks() {
+    oxviewer::FrameHooks& hooks = oxviewer::frameHooks();
+    hooks.created = [this](QObject* w) { windowCreated(static_cast<TImageView*>(w)); };
+    hooks.destroyed = [this](QObject* w) { windowDestroyed(static_cast<TImageView*>(w)); };
+    hooks.activated = [this](QObject* w) { windowActivated(static_cast<TImageView*>(w)); };
+    hooks.zoomIn = [this] { item("ZoomIn10")->trigger(); };
+    hooks.zoomOut = [this] { item("ZoomOut10")->trigger(); };
+    hooks.refreshMenus = [this] { RefreshMenus(); };
+    hooks.formShow = [this] { FormShow(); };
+    hooks.endProgram = [this] { close(); };
+    hooks.commonPalette = [this] { return item("OptimizeCommonPalette1")->isChecked(); };
+    hooks.paletteWindow = [this] { return static_cast<QWidget*>(this); };
+    hooks.isCurrent = [this](const QObject* w) { return w == CurrentWindow; };
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        // The current image window changes only when another one becomes current; losing the
+        // focus to a dialog or the info box keeps it.
+        if (auto* w = qobject_cast<TImageView*>(sub); w && w != CurrentWindow) w->FormActivate();
+    });
+}
+
+void TOXView::setWindowItemsEnabled(bool enabled) {
+    for (const char* name : {"CloseFileMenuItem", "CloseAllMenuItem", "Delete1", "Print1", "PrintImage1"})
+        item(name)->setEnabled(enabled);
+}
+
+void TOXView::windowCreated(TImageView* window) {
+    for (const char* name : {"View1", "Zoom1", "Align1"}) menu(name)->menuAction()->setVisible(true);
+    ++OpenWindowCount;
+    if (!FirstWindow) {
+        FirstWindow = LastWindow = window;
+        setWindowItemsEnabled(true);
+    } else {
+        window->PrevWindow = LastWindow;
+        LastWindow->NextWindow = window;
+        LastWindow = window;
+    }
+}
+
+void TOXView::windowDestroyed(TImageView* window) {
+    --OpenWindowCount;                                                        // 2
+    if (window->PrevWindow)                                                   // 4
+        window->PrevWindow->NextWindow = window->NextWindow;
+    else
+        FirstWindow = window->NextWindow;
+    if (window->NextWindow)
+        window->NextWindow->PrevWindow = window->PrevWindow;
+    else
+        LastWindow = window->PrevWindow;
+    if (CurrentWindow == window) CurrentWindow = nullptr;                     // 5
+    if (!FirstWindow) {                                                       // 6
+        setWindowItemsEnabled(false);
+        setWindowTitle(ProgramTitle());
+        for (const char* name : {"View1", "Zoom1", "Align1"})
+            menu(name)->menuAction()->setVisible(false);
+    }
+    DeleteMenu(window);                                                       // 7
+    if (filesWaiting()) TestBufferTimer.start();                              // 8
+}
+
+void TOXView::windowActivated(TImageView* window) {
+    if (CurrentWindow && CurrentWindow != window) {
+        if (CurrentWindow->MenuEntry) CurrentWindow->MenuEntry->setChecked(false);
+        CurrentWindow->FormDeactivate();
+    }
+    CurrentWindow = window;
+    if (window->MenuEntry) window->MenuEntry->setChecked(true);
+    if (!BulkWindowOp) RefreshMenus();
+}
+
+void TOXView::AddMenu(TImageView* window) {
+    window->MenuEntry =
+        windowMenu_->append(window->FilePath, window->OrvexV1->Buffer(), window == CurrentWindow);
+}
+
+void TOXView::DeleteMenu(TImageView* window) {
+    const int tag = window->OrvexV1->Buffer();
+    window->MenuEntry = nullptr;
+    QAction* moved = windowMenu_->remove(tag);
+    if (!moved) return;
+    for (TImageView* w = FirstWindow; w; w = w->NextWindow)
+        if (w->OrvexV1->Buffer() == moved->data().toInt()) w->MenuEntry = moved;
+}
+
+void TOXView::SelectWindowClick(int tag) {
+    for (TImageView* w = FirstWindow; w; w = w->NextWindow)
+        if (w->OrvexV1->Buffer() == tag) {
+            mdiArea_->setActiveSubWindow(w);
+            return;
+        }
+}
+
+void TOXView::CloseFileClick() {
+    if (CurrentWindow) CurrentWindow->close();
+}
+
+void TOXView::CloseAllClick() {
+    BulkWindowOp = true;
+    for (TImageView* w = FirstWindow; w;) {
+        TImageView* next = w->NextWindow;
+        w->close();
+        w = next;
+    }
+    BulkWindowOp = false;
+}
+
+void TOXView::DeleteClick() {
+    if (!CurrentWindow) return;
+    const QString path = CurrentWindow->OrvexV1->Filename();                    // 1
+    {
+        oxbrowse::TOptionsForm dialog(this);                                     // 2
+        dialog.SetupOptions(QString(), QString(), "Delete file:" + path, false,
+                            CurrentWindow->OrvexV1->Buffer());
+        dialog.setWindowTitle("Delete File");
+        oxplatform::runModal(&dialog);
+    }
+    if (oxbrowse::OptionsAnswer != oxbrowse::kAnswerYes) return;                 // 3
+    // The Yes answer deletes the file first and closes the window only when that worked, so
+    // that a file that cannot be deleted is reported and nothing is lost from view.
+    QFile file(path);
+    if (!file.remove()) {
+        oxplatform::showMessage(this, ProgramTitle(),
+                                "Cannot delete the file \"" + path + "\": " + file.errorString() + ".",
+                                oxplatform::MessageButtons::Ok, oxplatform::MessageIcon::Error);
+        return;
+    }
+    delete CurrentWindow;
+}
+
+void TOXView::ImageInfoBox1Click() {
+    if (item("ImageInfoBox1")->isChecked()) {
+        if (!InfoBox) InfoBox = openInfoBox();
+    } else if (InfoBox) {
+        InfoBox->close();
+    }
+}
+
+void TOXView::pollWindow(TImageView* window, bool& unfinished) {
+    oxviewer::TImageStatus& tracker = window->Tracker;
+    if (oxviewer::PollStatus(tracker)) {
+        if (InfoBox && oxviewer::InfoTracker == &tracker) oxviewer::ShowTracker(InfoBox, &tracker);
+        if (tracker.LastStatus >= 0 && (tracker.LastStatus & 8)) {
+            window->setWindowTitle(window->OrvexV1->Filename());
+            window->showError(tracker.ErrorText);
+        } else if (tracker.LastStatus >= 0 && (tracker.LastStatus & 4)) {
+            window->setWindowTitle(window->FilePath);
+        } else {
+            window->setWindowTitle(tracker.StatusWord + " " + window->FilePath);
+        }
+    }
+    if (!tracker.Finished) unfinished = true;
+}
+
+void TOXView::TestBufferTimerTimer() {
+    TestBufferTimer.stop();                                                    // 1
+    openPendingFiles();                                                        // 2
+    if (CurrentWindow && CurrentWindow->ZoomChanged) RefreshMenus();           // 3
+    if (InfoBox && InfoBox->isActiveWindow()) activateWindow();                // 4
+    bool unfinished = false;                                                   // 5
+    for (TImageView* w = FirstWindow; w; w = w->NextWindow) pollWindow(w, unfinished);
+    if (unfinished) TestBufferTimer.start();                                   // 6
+}
+
+}  // namespace oxapp

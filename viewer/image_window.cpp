@@ -1,0 +1,236 @@
+#include "image_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyle>
+
+#include "im_api.h"
+#include "imaging/view/orvexv.h"
+#include "prefs/display_style.h"
+#include "viewer/info_form.h"
+
+namespace oxviewer {
+
+int ArrowStepCounter = 4;
+
+FrameHooks& frameHooks() {
+    static FrameHooks hooks;
+    return hooks;
+}
+
+ViewDefaults& viewDefaults() {
+    static ViewDefaults defaults;
+    return defaults;
+}
+
+namespace {
+
+QCursor handCursor() { return qApp->property("oxHandCursor").value<QCursor>(); }
+
+bool isPlusKey(int key) { return key == Qt::Key_Plus || key == Qt::Key_Equal; }
+bool isMinusKey(int key) { return key == Qt::Key_Minus || key == Qt::Key_Underscore; }
+
+// The children fill the client area of the window.
+class Client : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        for (QObject* child : children())
+            if (auto* w = qobject_cast<QWidget*>(child); w && w->objectName() != "Edit1")
+                w->setGeometry(rect());
+    }
+};
+
+}  // namespace
+
+TImageView::TImageView(QWidget* parent) : QMdiSubWindow(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(QIcon(":/icons/oxview.png"));
+    QFont font("System");
+    font.setPixelSize(13);
+    setFont(font);
+    auto* client = new Client(this);
+    client->setObjectName("Client");
+    setWidget(client);
+    resize(341, 228);
+
+    ErrorMessage = new QLabel(client);
+    ErrorMessage->setObjectName("ErrorMessage");
+    ErrorMessage->setAlignment(Qt::AlignCenter);
+    ErrorMessage->setWordWrap(true);
+    ErrorMessage->setMouseTracking(true);
+    ErrorMessage->hide();
+    ErrorMessage->installEventFilter(this);
+
+    OrvexV1 = new oxim::TOrvexV(client);
+    OrvexV1->setObjectName("OrvexV1");
+    OrvexV1->BeginLoading();
+    OrvexV1->setAttributes(oxim::kAllAttributes);
+    OrvexV1->setScaling(oxim::sSHRINK_TO_FIT);
+    OrvexV1->Loaded();
+
+    Edit1 = new QLineEdit(client);
+    Edit1->setObjectName("Edit1");
+    Edit1->installEventFilter(this);
+    OrvexV1->setFocusProxy(Edit1);
+    client->setFocusProxy(Edit1);
+    setFocusProxy(Edit1);
+
+    OrvexV1->OnResize = [this](QObject*) { OrvexV1Resize(); };
+    OrvexV1->OnMouseDown = [this](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+        OrvexV1MouseDown(x, y);
+    };
+    OrvexV1->OnMouseMove = [this](QObject*, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift,
+                                  int x, int y) { OrvexV1MouseMove(buttons, shift, x, y); };
+    OrvexV1->OnKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers shift) {
+        OrvexV1KeyDown(key, shift);
+        key = 0;  // every key is the window's; no character goes anywhere
+    };
+    OrvexV1->OnKeyUp = [this](QObject*, int&, Qt::KeyboardModifiers) { OrvexV1KeyUp(); };
+    OrvexV1->OnkeyPress = [](QObject*, QString& text) { text.clear(); };
+    FormCreate();
+}
+
+TImageView::~TImageView() { FormDestroy(); }
+
+void TImageView::FormCreate() {
+    ResetStatus(Tracker, OrvexV1);                                            // 2
+    MenuEntry = nullptr;
+    DoubleHeightOn = false;
+    Edit1->move(-200, Edit1->y());                                           // 3
+    if (MaximizeFirstImage) {                                                // 4
+        MaximizeFirstImage = false;
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    oxprefs::ApplyDisplayStyle(this);                                        // 5
+    Rotation = 0;                                                            // 6
+    setWindowTitle(QString());
+    const ViewDefaults& defaults = viewDefaults();                           // 8
+    OrvexV1->setScale(defaults.scale);
+    OrvexV1->setAlignH(oxim::TIM_ALignH(defaults.alignH));
+    OrvexV1->setAlignV(oxim::TIM_AlignV(defaults.alignV));
+    OrvexV1->setAttributes(defaults.attributes);
+    if (frameHooks().created) frameHooks().created(this);                    // 1, 7, 9
+    if (frameHooks().commonPalette && frameHooks().commonPalette())          // 10
+        IM_SetPalWindow(this, frameHooks().paletteWindow());
+}
+
+void TImageView::FormDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    if (InfoTracker == &Tracker) SetInfoTracker(nullptr);                    // 1
+    OrvexV1->setFilename(QString());                                         // 3
+    if (frameHooks().destroyed) frameHooks().destroyed(this);                // 2, 4–8
+}
+
+void TImageView::closeEvent(QCloseEvent* event) {
+    // The window is freed when closed (WA_DeleteOnClose).
+    QMdiSubWindow::closeEvent(event);
+}
+
+void TImageView::FormActivate() {
+    if (frameHooks().activated) frameHooks().activated(this);
+}
+
+void TImageView::FormDeactivate() {
+    if (OrvexV1->cursor().shape() != Qt::ArrowCursor) OrvexV1->unsetCursor();
+}
+
+void TImageView::OrvexV1Resize() {
+    if (!frameHooks().isCurrent || !frameHooks().isCurrent(this)) return;
+    const bool larger = IM_GetLogWidth(OrvexV1) > OrvexV1->width() ||
+                        IM_GetLogHeight(OrvexV1) > OrvexV1->height();
+    if (larger)
+        OrvexV1->setCursor(handCursor());
+    else
+        OrvexV1->unsetCursor();
+}
+
+void TImageView::showError(const QString& text) {
+    ErrorMessage->setText(text);
+    OrvexV1->hide();
+    ErrorMessage->show();
+}
+
+void TImageView::OrvexV1KeyDown(int key, Qt::KeyboardModifiers shift) {
+    const int x = IM_GetViewPosX(OrvexV1), y = IM_GetViewPosY(OrvexV1);
+    const int page = OrvexV1->height() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    auto step = [] {
+        ArrowStepCounter = std::min(ArrowStepCounter + 1, 1024);
+        return ArrowStepCounter / 4;
+    };
+    switch (key) {
+        case Qt::Key_Left: IM_SetViewPos(OrvexV1, x - step(), y); return;
+        case Qt::Key_Right: IM_SetViewPos(OrvexV1, x + step(), y); return;
+        case Qt::Key_Up: IM_SetViewPos(OrvexV1, x, y - step()); return;
+        case Qt::Key_Down: IM_SetViewPos(OrvexV1, x, y + step()); return;
+        case Qt::Key_PageUp: IM_SetViewPos(OrvexV1, x, y - page); return;
+        case Qt::Key_PageDown: IM_SetViewPos(OrvexV1, x, y + page); return;
+        case Qt::Key_F4:
+            if ((shift & ~Qt::KeypadModifier) == Qt::AltModifier && frameHooks().endProgram)
+                frameHooks().endProgram();
+            return;
+        default: break;
+    }
+    if (isPlusKey(key) && frameHooks().zoomIn) frameHooks().zoomIn();
+    if (isMinusKey(key) && frameHooks().zoomOut) frameHooks().zoomOut();
+}
+
+void TImageView::OrvexV1KeyUp() {
+    if (ZoomChanged) {
+        ZoomChanged = false;
+        if (frameHooks().refreshMenus) frameHooks().refreshMenus();
+    }
+    ArrowStepCounter = 1;
+}
+
+void TImageView::OrvexV1MouseDown(int x, int y) {
+    DownX = x;
+    DownY = y;
+    ViewX = IM_GetViewPosX(OrvexV1);
+    ViewY = IM_GetViewPosY(OrvexV1);
+}
+
+void TImageView::OrvexV1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x,
+                                  int y) {
+    SetInfoTracker(&Tracker);
+    if (buttons == Qt::LeftButton && (shift & ~Qt::KeypadModifier) == Qt::NoModifier)
+        IM_SetViewPos(OrvexV1, ViewX + DownX - x, ViewY + DownY - y);
+}
+
+bool TImageView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Edit1) {
+        switch (event->type()) {
+            case QEvent::KeyPress: {
+                auto* key = static_cast<QKeyEvent*>(event);
+                OrvexV1KeyDown(key->key(), key->modifiers());
+                return true;  // the characters are swallowed too
+            }
+            case QEvent::KeyRelease:
+                if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) OrvexV1KeyUp();
+                return true;
+            case QEvent::ShortcutOverride: {
+                // Plain keys are the window's; menu shortcuts with Ctrl still reach the menus.
+                auto* key = static_cast<QKeyEvent*>(event);
+                if (!(key->modifiers() & Qt::ControlModifier)) event->accept();
+                return false;
+            }
+            default: break;
+        }
+    } else if (watched == ErrorMessage && event->type() == QEvent::MouseMove) {
+        auto* move = static_cast<QMouseEvent*>(event);
+        OrvexV1MouseMove(move->buttons(), move->modifiers(), int(move->position().x()),
+                         int(move->position().y()));
+    } else if (event->type() == QEvent::Paint && watched == widget()) {
+        if (frameHooks().formShow) frameHooks().formShow();
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
+}  // namespace oxviewer
