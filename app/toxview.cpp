@@ -164,9 +164,7 @@ void TOXView::FormCreate(const oxplatform::RuntimeFolder* runtimeFolder) {
     installHandCursor();                                                             // 8
     colourDepthTest();                                                               // 9
     ReadSettings();                                                                  // 10
-    if (PrintMode) {                                                                 // 11
-        moveOffScreen();
-    }
+    // 11: the frame's state comes from StartMaximized as the program shows it.
     oxprefs::ApplyDisplayStyle(this);                                                // 12
     // Other copies find this one through the channel, which listens before the lock goes.
     if (runtimeFolder && !PrintMode) {
@@ -191,8 +189,6 @@ void TOXView::colourDepthTest() {
     }
 }
 
-void TOXView::moveOffScreen() { move(-width() - 100, y()); }
-
 void TOXView::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     FormShow();
@@ -203,7 +199,6 @@ void TOXView::showEvent(QShowEvent* event) {
 void TOXView::FormPaint() {
     if (!FirstPaint) return;
     FirstPaint = false;                                                              // 1
-    if (PrintMode) moveOffScreen();                                                  // 2
     // Nothing in the frame reacts until the intro has ended.
     setEnabled(false);
     item("Preferences1")->setEnabled(false);

@@ -122,7 +122,6 @@ private:
     void showHelpTopic(const QString& topic);
     void showHelpIndex();
     void showAbout();
-    void moveOffScreen();
     void bindWindowHooks();
     void windowCreated(oxviewer::TImageView* window);
     void windowDestroyed(oxviewer::TImageView* window);
