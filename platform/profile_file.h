@@ -2,7 +2,8 @@
 // functions: sections "[name]" and lines "key=value"; section and key names match without
 // regard to ASCII letter case; names and values are trimmed of blanks; lines beginning with ";"
 // are comments; of several sections or keys of one name the first one counts; keys before the
-// first section belong to none. A line in a section that holds no "=" is not a key.
+// first section belong to none. A line in a section that holds no "=" is not a key; a line
+// "[name" without its "]" still opens the section "name".
 //
 // Changes are made in memory and reach the disk through save(), which keeps every line it did
 // not change byte for byte (comments, blank lines, order, line ends, lines in Latin-1).
