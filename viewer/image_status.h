@@ -31,7 +31,7 @@ struct TImageStatus {
     QString DimensionsText;  // "<width>x<height>"
     QString StatusWord;      // "Opening", "Opened", "Decoding" or "Decoded"
     QString ErrorText;
-    QString FileName;        // path of the file shown
+    QString FileName;              // path of the file shown
     bool FileInfoKnown = false;    // size and date have been read from the file system
     bool DimensionsKnown = false;  // colours, dimensions and page texts have been filled
     bool Finished = false;         // decoded or failed: watchers may stop polling

@@ -233,9 +233,8 @@ TEST_F(ImageStatusTest, TheZoomTextNamesTheFitOrThePercentage) {
     waitDone(*control);
     PollStatus(tracker);
     const std::pair<int, const char*> cases[] = {
-        {150, "150%"},          {-3, "Fit to Sides"},  {-1, "Grow to Fit"},
-        {-2, "Stretch to Fit"}, {-4, "Fit to Height"}, {0, "Shrink to Fit"},
-        {5000, "5000%"},        {1, "1%"},
+        {150, "150%"},         {-3, "Fit to Sides"}, {-1, "Grow to Fit"}, {-2, "Stretch to Fit"},
+        {-4, "Fit to Height"}, {0, "Shrink to Fit"}, {5000, "5000%"},     {1, "1%"},
     };
     for (const auto& [scale, text] : cases) {
         control->setScale(scale);
@@ -257,10 +256,9 @@ TEST_F(ImageStatusTest, AResetEmptiesEveryTextUntilTheNextPoll) {
     second.setFilename(secondPath);
     ResetStatus(tracker, &second);
     EXPECT_EQ(tracker.Control, &second);
-    for (const QString* text :
-         {&tracker.ZoomText, &tracker.SizeText, &tracker.ColorsText, &tracker.PageText,
-          &tracker.DateText, &tracker.DimensionsText, &tracker.StatusWord, &tracker.ErrorText,
-          &tracker.FileName})
+    for (const QString* text : {&tracker.ZoomText, &tracker.SizeText, &tracker.ColorsText,
+                                &tracker.PageText, &tracker.DateText, &tracker.DimensionsText,
+                                &tracker.StatusWord, &tracker.ErrorText, &tracker.FileName})
         EXPECT_TRUE(text->isEmpty()) << text->toStdString();
     EXPECT_FALSE(tracker.FileInfoKnown);
     EXPECT_FALSE(tracker.DimensionsKnown);
