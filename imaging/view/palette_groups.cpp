@@ -46,6 +46,15 @@ void PaletteGroups::setPaletteWindow(QWidget* window, QWidget* paletteWindow) {
     if (!window) return;
     if (QWidget* old = paletteWindows_.value(window)) groups_[old].stale = true;
     if (paletteWindow) {
+        // A window that goes away leaves no entry behind for a later one at its address.
+        if (!paletteWindows_.contains(window))
+            QObject::connect(window, &QObject::destroyed, [this, window] {
+                if (QWidget* old = paletteWindows_.value(window)) groups_[old].stale = true;
+                paletteWindows_.remove(window);
+            });
+        if (!groups_.contains(paletteWindow))
+            QObject::connect(paletteWindow, &QObject::destroyed,
+                             [this, paletteWindow] { groups_.remove(paletteWindow); });
         paletteWindows_.insert(window, paletteWindow);
         groups_[paletteWindow].stale = true;
     } else {

@@ -1,0 +1,173 @@
+#include "zoom_dialog.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+
+#include "platform/message_seam.h"
+
+namespace oxapp {
+
+namespace {
+
+constexpr int kClientWidth = 394;
+constexpr int kClientHeight = 131;
+constexpr int kMargin = 8;
+constexpr int kButtonWidth = 89;
+constexpr int kButtonHeight = 33;
+constexpr int kLabelLeft = 12;
+constexpr int kEditLeft = 196;
+constexpr int kEditWidth = 73;
+constexpr int kMaxPercent = 5000;
+
+void makeBold(QWidget* widget) {
+    QFont font = widget->font();
+    font.setBold(true);
+    widget->setFont(font);
+}
+
+bool isPercentCharacter(QChar c) {
+    return c == QLatin1Char('%') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+bool isEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+}  // namespace
+
+TDemo1GetInfo::TDemo1GetInfo(int currentScale, ZoomSetter setZoom, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), setZoom_(std::move(setZoom)) {
+    setObjectName("Demo1GetInfo");
+    setWindowTitle("Select Zoom Percentage");
+    setFixedSize(kClientWidth, kClientHeight);
+    QPalette workspace = palette();
+    workspace.setColor(QPalette::Window, workspace.color(QPalette::Active, QPalette::Dark));
+    setPalette(workspace);
+    setAutoFillBackground(true);
+    buildPanel();
+    buildButtons();
+    FormCreate(currentScale);
+    centreOnScreen();
+}
+
+void TDemo1GetInfo::buildPanel() {
+    const int panelWidth = kClientWidth - 3 * kMargin - kButtonWidth;
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->setFrameStyle(QFrame::NoFrame);
+    Panel1->setGeometry(kMargin, kMargin, panelWidth, kClientHeight - 2 * kMargin);
+    // The panel keeps the ordinary window colour, so its texts read as on any dialog.
+    QPalette ordinary = Panel1->palette();
+    ordinary.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::Window));
+    Panel1->setPalette(ordinary);
+    Panel1->setAutoFillBackground(true);
+
+    // Label and field side by side across the middle of the panel.
+    const int middle = Panel1->height() / 2;
+    Label1 = new QLabel("Enter zoom percentage:", Panel1);
+    Label1->setObjectName("Label1");
+    makeBold(Label1);
+    Label1->adjustSize();
+    Label1->move(kLabelLeft, middle - Label1->height() / 2);
+
+    Edit1 = new QLineEdit(Panel1);
+    Edit1->setObjectName("Edit1");
+    const int editHeight = Edit1->sizeHint().height();
+    Edit1->setGeometry(kEditLeft, middle - editHeight / 2, kEditWidth, editHeight);
+    Edit1->installEventFilter(this);
+}
+
+void TDemo1GetInfo::buildButtons() {
+    const int left = kClientWidth - kMargin - kButtonWidth;
+    const int gap = (kClientHeight - 2 * kButtonHeight) / 3;
+
+    OKButton = new QPushButton("OK", this);
+    OKButton->setObjectName("OKButton");
+    OKButton->setGeometry(left, gap, kButtonWidth, kButtonHeight);
+    makeBold(OKButton);
+    connect(OKButton, &QPushButton::clicked, this, &TDemo1GetInfo::OKButtonClick);
+
+    Cancelbutton = new QPushButton("Cancel", this);
+    Cancelbutton->setObjectName("Cancelbutton");
+    Cancelbutton->setGeometry(left, 2 * gap + kButtonHeight, kButtonWidth, kButtonHeight);
+    makeBold(Cancelbutton);
+    connect(Cancelbutton, &QPushButton::clicked, this, &TDemo1GetInfo::CancelbuttonClick);
+}
+
+void TDemo1GetInfo::FormCreate(int currentScale) {
+    if (currentScale > 0) Edit1->setText(QString::number(currentScale));
+}
+
+bool TDemo1GetInfo::ApplyZoomPercent() {
+    QString text = Edit1->text();
+    if (text.isEmpty()) {
+        oxplatform::showMessage(this, QString(), "You needed to enter in a valid zoom percentage.");
+        return false;
+    }
+    if (!std::all_of(text.cbegin(), text.cend(), isPercentCharacter)) {
+        oxplatform::beep();
+        return false;
+    }
+    if (text.contains(QLatin1Char('%'))) text.chop(1);
+    bool converted = false;
+    const int value = text.toInt(&converted, 10);
+    if (!converted) {
+        oxplatform::showMessage(this, QGuiApplication::applicationDisplayName(),
+                                "'" + text + "' is not a valid integer value",
+                                oxplatform::MessageButtons::Ok, oxplatform::MessageIcon::Error);
+        return false;
+    }
+    if (setZoom_) setZoom_(std::clamp(value, 0, kMaxPercent));
+    return true;
+}
+
+void TDemo1GetInfo::applyOrSelect() {
+    if (ApplyZoomPercent())
+        accept();
+    else
+        Edit1->selectAll();
+}
+
+void TDemo1GetInfo::OKButtonClick() {
+    applyOrSelect();
+}
+
+void TDemo1GetInfo::CancelbuttonClick() {
+    reject();
+}
+
+bool TDemo1GetInfo::Edit1KeyDown(int key) {
+    if (key != Qt::Key_Escape) return false;
+    CancelbuttonClick();
+    return true;
+}
+
+bool TDemo1GetInfo::Edit1KeyPress(int key) {
+    if (!isEnter(key)) return false;
+    applyOrSelect();
+    return true;
+}
+
+bool TDemo1GetInfo::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        return Edit1KeyDown(key->key()) || Edit1KeyPress(key->key());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TDemo1GetInfo::centreOnScreen() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+}  // namespace oxapp

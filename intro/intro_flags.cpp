@@ -1,0 +1,8 @@
+#include "intro_flags.h"
+
+namespace oxintro {
+
+bool IntroFirstTick = true;
+bool IntroDone = false;
+
+}  // namespace oxintro

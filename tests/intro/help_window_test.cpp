@@ -1,0 +1,239 @@
+// The help engine on the program's own help file and on small files written here: topics,
+// links between them, the index with its key field, and files that cannot be opened.
+#include "platform/help_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "platform/message_seam.h"
+#include "support/test_images.h"
+
+namespace {
+
+using oxplatform::HelpWindow;
+using oxplatform::MessageRecord;
+
+const QString kProgramHelpFile = QDir::cleanPath(OXVIEW_FIXTURES "/../../resources/OXView.hlp");
+
+class HelpWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        oxplatform::setMessageResponder([this](const MessageRecord& m) {
+            messages.push_back(m);
+            return oxplatform::MessageAnswer::Ok;
+        });
+    }
+    void TearDown() override {
+        delete HelpWindow::instance();
+        oxplatform::setMessageResponder(nullptr);
+    }
+    QString writeHelpFile(const std::string& name, const std::string& html) {
+        const std::string path = dir.file(name);
+        oxtest::writeFile(path, std::vector<uint8_t>(html.begin(), html.end()));
+        return QString::fromStdString(path);
+    }
+    static QStringList listed(const HelpWindow& window) {
+        QStringList out;
+        for (int i = 0; i < window.indexList()->count(); ++i)
+            out << window.indexList()->item(i)->text();
+        return out;
+    }
+    static QString shownText(const HelpWindow& window) {
+        return window.browser()->document()->toPlainText();
+    }
+
+    std::vector<MessageRecord> messages;
+    oxtest::TempDir dir;
+};
+
+TEST_F(HelpWindowTest, EachTopicOfTheProgramsHelpFileShowsAlone) {
+    const struct {
+        const char* id;
+        const char* heading;
+        const char* notShown;
+    } cases[] = {
+        {"contents", "OXView Help", "may be used, copied"},
+        {"Orvex", "More about the Orvex' viewer", "Opening images"},
+        {"License", "License", "More about the Orvex' viewer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+        ASSERT_NE(window, nullptr);
+        window->showTopic(c.id);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->currentTopic(), c.id);
+        EXPECT_TRUE(shownText(*window).startsWith(c.heading)) << shownText(*window).toStdString();
+        EXPECT_FALSE(shownText(*window).contains(c.notShown));
+    }
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(HelpWindow::instance()->windowTitle(), "OXView Help");
+}
+
+TEST_F(HelpWindowTest, AskedAgainTheOneWindowComesBack) {
+    HelpWindow* first = HelpWindow::open(kProgramHelpFile);
+    ASSERT_NE(first, nullptr);
+    first->showTopic("License");
+    first->close();
+    EXPECT_FALSE(first->isVisible());
+
+    HelpWindow* second = HelpWindow::open(kProgramHelpFile);
+    EXPECT_EQ(second, first);
+    second->showTopic("contents");
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->currentTopic(), "contents");
+}
+
+TEST_F(HelpWindowTest, AnUnknownTopicShowsTheContentsAndSaysSo) {
+    HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+    ASSERT_NE(window, nullptr);
+    window->showTopic("orvex");  // topic names keep their letter case
+    EXPECT_EQ(window->currentTopic(), "contents");
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "The help topic \"orvex\" was not found.");
+    EXPECT_EQ(messages[0].owner, window);
+}
+
+TEST_F(HelpWindowTest, ALinkInATopicLeadsToItsTopic) {
+    HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+    ASSERT_NE(window, nullptr);
+    window->showTopic("contents");
+    QTextBrowser* browser = window->browser();
+    QTextCursor link = browser->document()->find("License");
+    ASSERT_FALSE(link.isNull());
+    link.setPosition(link.selectionStart() + 2);
+    const QPoint at = browser->cursorRect(link).center();
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(window->currentTopic(), "License");
+}
+
+TEST_F(HelpWindowTest, TheIndexListsEveryKeywordSortedAndNarrowsToAPartialKey) {
+    HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+    ASSERT_NE(window, nullptr);
+
+    window->showIndex("");
+    const QStringList all = listed(*window);
+    EXPECT_EQ(all.size(), 48);
+    for (qsizetype i = 1; i < all.size(); ++i)
+        EXPECT_LE(all[i - 1].toLower(), all[i].toLower()) << "sorted, letter case ignored";
+    EXPECT_TRUE(all.contains("License"));
+    EXPECT_TRUE(all.contains("command line"));
+    EXPECT_FALSE(all.contains("keyword")) << "comments are not read";
+
+    window->showIndex("co");
+    EXPECT_EQ(listed(*window),
+              (QStringList{"colours", "command line", "contents", "copy", "copyright"}));
+    EXPECT_EQ(window->keyField()->text(), "co");
+
+    window->showIndex("LI");
+    EXPECT_EQ(listed(*window), QStringList{"License"});
+    window->showIndex("xyz");
+    EXPECT_TRUE(listed(*window).isEmpty());
+}
+
+TEST_F(HelpWindowTest, TypingNarrowsTheIndexAndEnterOrADoubleClickOpensTheTopic) {
+    HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+    ASSERT_NE(window, nullptr);
+    window->showIndex("");
+    window->keyField()->clear();
+    QTest::keyClicks(window->keyField(), "cop");
+    EXPECT_EQ(listed(*window), (QStringList{"copy", "copyright"}));
+    QTest::keyClick(window->keyField(), Qt::Key_Backspace);
+    EXPECT_EQ(listed(*window).size(), 5);
+
+    QTest::keyClicks(window->keyField(), "pyr");
+    QTest::keyClick(window->keyField(), Qt::Key_Return);
+    EXPECT_EQ(window->currentTopic(), "License");
+
+    window->showIndex("sli");
+    ASSERT_EQ(listed(*window), (QStringList{"slide show", "slides"}));
+    QListWidget* list = window->indexList();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->visualItemRect(list->item(1)).isEmpty(); }));
+    const QPoint at = list->visualItemRect(list->item(1)).center();
+    // A double-click is a click followed by the double-click event.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(window->currentTopic(), "License") << "one click only selects";
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(window->currentTopic(), "slides");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(HelpWindowTest, KeywordsOfSeveralTopicsNameTheirTopics) {
+    const QString path = writeHelpFile("two.hlp", R"(<html><head><title>Two</title></head><body>
+<!-- <section id="ghost" data-index="ghost"> -->
+<section id="contents" data-index="Start; colour &amp; light"><h1>Start</h1>
+  <section id="inner"><h2>Inner</h2><p>nested</p></section>
+  <p>after the inner part</p>
+</section>
+<div id="second" data-index="start; ;"><h3>Second <i>page</i></h3></div>
+</body></html>)");
+    HelpWindow* window = HelpWindow::open(path);
+    ASSERT_NE(window, nullptr);
+    window->showIndex("");
+    EXPECT_EQ(listed(*window),
+              (QStringList{"colour & light", "Start (Start)", "start (Second page)"}));
+    EXPECT_EQ(window->windowTitle(), "Two");
+
+    window->showTopic("contents");
+    EXPECT_TRUE(shownText(*window).contains("after the inner part")) << "the whole element";
+    EXPECT_FALSE(shownText(*window).contains("Second"));
+    window->showTopic("ghost");
+    EXPECT_EQ(window->currentTopic(), "contents");
+    ASSERT_EQ(messages.size(), 1u);
+
+    window->indexList()->setCurrentRow(2);
+    QTest::keyClick(window->keyField(), Qt::Key_Enter);
+    EXPECT_EQ(window->currentTopic(), "second");
+}
+
+TEST_F(HelpWindowTest, AHelpFileThatCannotBeOpenedGivesAMessageAndNoWindow) {
+    const QString missing = QString::fromStdString(dir.file("OXView.hlp"));
+    const QString folder = QString::fromStdString(dir.path().string());
+    const QString noContents = writeHelpFile("other.hlp", "<section id=\"Orvex\">x</section>");
+    const QString empty = writeHelpFile("empty.hlp", "");
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {missing, "No such file or directory"},
+        {folder, "it is a folder"},
+        {noContents, "it has no \"contents\" topic"},
+        {empty, "it has no \"contents\" topic"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        messages.clear();
+        EXPECT_EQ(HelpWindow::open(c.path), nullptr);
+        EXPECT_EQ(HelpWindow::instance(), nullptr);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "Cannot open the help file " + c.path + ": " + c.reason);
+        EXPECT_EQ(messages[0].buttons, oxplatform::MessageButtons::Ok);
+    }
+}
+
+TEST_F(HelpWindowTest, AFileThatGoesAwayLeavesTheOpenWindowAsItWas) {
+    const QString path = writeHelpFile("OXView.hlp", "<p id=\"contents\">Here</p>");
+    HelpWindow* window = HelpWindow::open(path);
+    ASSERT_NE(window, nullptr);
+    window->showTopic("contents");
+    ASSERT_TRUE(QFile::remove(path));
+
+    EXPECT_EQ(HelpWindow::open(path), nullptr);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(HelpWindow::instance(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(shownText(*window), "Here");
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// The image info box, offscreen: its layout, the collapse without a tracker, the error text,
+// its position handed out on hiding and closing and back on showing, the frame's callbacks.
+#include "viewer/info_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <memory>
+
+#include "imaging/core/engine.h"
+#include "imaging/im_api.h"
+#include "imaging/view/orvexv.h"
+#include "support/test_images.h"
+#include "viewer/image_status.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using oxviewer::InfoTracker;
+using oxviewer::SetInfoTracker;
+using oxviewer::TImageStatus;
+using oxviewer::TInfoForm;
+
+constexpr int kPanelBottom = 44 + 61;
+
+// What the main frame keeps for the box and hears from it.
+struct FakeFrameState {
+    QPoint stored{2, 30};
+    std::vector<QPoint> positionsHandedIn;
+    int pollsStarted = 0;
+    int destroyed = 0;
+    QWidget* window = nullptr;
+};
+
+// A control watching one image, with its tracker.
+struct WatchedImage {
+    TOrvexV control;
+    TImageStatus tracker;
+};
+
+class InfoFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IM_Init(0);
+        InfoTracker = nullptr;
+    }
+    void TearDown() override {
+        delete box.data();
+        InfoTracker = nullptr;
+        images.clear();
+        IM_DeInit();
+    }
+    TInfoForm::FrameLink link() {
+        TInfoForm::FrameLink l;
+        l.StoredPosition = [this] { return frame.stored; };
+        l.PositionChanged = [this](QPoint p) {
+            frame.positionsHandedIn.push_back(p);
+            frame.stored = p;
+        };
+        l.StartPoll = [this] { ++frame.pollsStarted; };
+        l.ActivateFrame = [this] {
+            if (frame.window) frame.window->activateWindow();
+        };
+        l.Destroyed = [this] {
+            ++frame.destroyed;
+            box = nullptr;
+        };
+        return l;
+    }
+    TInfoForm* open() {
+        box = new TInfoForm(link());
+        return box;
+    }
+    // A decoded image (or a file that is not one) and its tracker, reset as a window does.
+    TImageStatus* image(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = dir.file(name);
+        oxtest::writeFile(path, bytes);
+        auto& watched = images.emplace_back(std::make_unique<WatchedImage>());
+        watched->control.show();
+        watched->control.setFilename(QString::fromStdString(path));
+        oxviewer::ResetStatus(watched->tracker, &watched->control);
+        oxim::Engine::instance().waitForStatus(watched->control.Buffer(),
+                                               oxim::kStatusDecoded | oxim::kStatusError, 10s);
+        return &watched->tracker;
+    }
+    QLabel* caption(const QString& text) {
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (label->text() == text) return label;
+        return nullptr;
+    }
+    static std::vector<QWidget*> directChildren(QWidget* widget) {
+        const auto found = widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        return {found.begin(), found.end()};
+    }
+
+    oxtest::TempDir dir;
+    FakeFrameState frame;
+    QPointer<TInfoForm> box;
+    std::vector<std::unique_ptr<WatchedImage>> images;
+};
+
+TEST_F(InfoFormTest, TheLabelsStandAtTheirPlaces) {
+    InfoTracker = image("a.bmp", oxtest::makeBmp24(30, 20));
+    open();
+    EXPECT_EQ(box->windowTitle(), "Image Information");
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->size(), QSize(286, kPanelBottom));
+
+    struct Row {
+        const char* caption;
+        int y;
+        const char* value;
+        bool inPanel;
+    };
+    const Row rows[] = {
+        {"Filename:", 4, "FileNm", false},         {"File Size:", 17, "SizeLabel", false},
+        {"File Date:", 29, "CreatedLabel", false}, {"Dimensions:", 1, "DimLabel", true},
+        {"Colors:", 13, "ColorLabel", true},       {"Page:", 25, "PageLbl", true},
+        {"Zoom:", 36, "Zoomlabel", true},          {"Status:", 48, "Status", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.caption);
+        QWidget* parent = row.inPanel ? static_cast<QWidget*>(box->InfoPanel) : box.data();
+        QLabel* label = caption(row.caption);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->parentWidget(), parent);
+        EXPECT_EQ(label->pos(), QPoint(0, row.y));
+        auto* value = box->findChild<QLabel*>(row.value);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->parentWidget(), parent);
+        EXPECT_EQ(value->pos(), QPoint(70, row.y));
+    }
+    EXPECT_EQ(box->InfoPanel->geometry(), QRect(0, 44, 289, 61));
+    EXPECT_EQ(box->InfoPanel->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(box->ErrorMessage->geometry(), QRect(4, 56, 257, 29));
+    EXPECT_TRUE(box->ErrorMessage->alignment() & Qt::AlignHCenter);
+}
+
+TEST_F(InfoFormTest, ItIsAFixedStayOnTopToolWindowWithOnlyACloseButton) {
+    open();
+    const Qt::WindowFlags flags = box->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    for (Qt::WindowType wanted : {Qt::WindowStaysOnTopHint, Qt::WindowCloseButtonHint,
+                                  Qt::WindowTitleHint, Qt::CustomizeWindowHint})
+        EXPECT_TRUE(flags & wanted) << wanted;
+    for (Qt::WindowType unwanted : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                    Qt::WindowContextHelpButtonHint})
+        EXPECT_FALSE(flags & unwanted) << unwanted;
+    EXPECT_EQ(box->minimumSize(), box->maximumSize()) << "not resizable";
+}
+
+TEST_F(InfoFormTest, WithoutATrackerItShrinksToItsTitleBarAndComesBackWithOne) {
+    open();
+    EXPECT_TRUE(box->isVisible()) << "it stays open";
+    EXPECT_EQ(box->height(), 1);
+    for (QWidget* child : directChildren(box)) EXPECT_FALSE(child->isVisible());
+
+    TImageStatus* tracker = image("b.bmp", oxtest::makeBmp24(30, 20));
+    SetInfoTracker(tracker);
+    EXPECT_EQ(InfoTracker, tracker);
+    EXPECT_EQ(box->height(), kPanelBottom);
+    for (QWidget* child : directChildren(box)) EXPECT_TRUE(child->isVisible());
+    EXPECT_EQ(box->FileNm->text().toStdString(), dir.file("b.bmp"));
+    EXPECT_EQ(box->SizeLabel->text(), tracker->SizeText);
+    EXPECT_EQ(box->CreatedLabel->text(), tracker->DateText);
+    EXPECT_EQ(box->DimLabel->text(), "30x20");
+    EXPECT_EQ(box->ColorLabel->text(), tracker->ColorsText);
+    EXPECT_EQ(box->PageLbl->text(), "1 of 1");
+    EXPECT_EQ(box->Zoomlabel->text(), "Shrink to Fit");
+    EXPECT_EQ(box->Status->text(), "Decoded");
+    EXPECT_EQ(box->FileNm->size(), box->FileNm->sizeHint()) << "value labels fit their text";
+
+    SetInfoTracker(nullptr);
+    EXPECT_EQ(InfoTracker, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->height(), 1);
+    for (QWidget* child : directChildren(box)) EXPECT_FALSE(child->isVisible());
+}
+
+TEST_F(InfoFormTest, SettingTheSameTrackerAgainShowsNothingNew) {
+    TImageStatus* tracker = image("c.bmp", oxtest::makeBmp24(4, 4));
+    open();
+    SetInfoTracker(tracker);
+    tracker->FileName = "elsewhere.bmp";
+    SetInfoTracker(tracker);
+    EXPECT_EQ(box->FileNm->text().toStdString(), dir.file("c.bmp"));
+    box->ShowTracker(tracker);
+    EXPECT_EQ(box->FileNm->text(), "elsewhere.bmp");
+}
+
+TEST_F(InfoFormTest, ATrackerInErrorHidesThePanelAndShowsTheErrorText) {
+    TImageStatus* broken = image("words.bmp", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'g'});
+    TImageStatus* good = image("good.bmp", oxtest::makeBmp24(8, 8));
+    InfoTracker = broken;
+    open();
+    EXPECT_FALSE(box->InfoPanel->isVisible());
+    EXPECT_TRUE(box->ErrorMessage->isVisible());
+    EXPECT_EQ(box->ErrorMessage->text(), "Error(3) - not a supported image file");
+    EXPECT_EQ(box->FileNm->text().toStdString(), dir.file("words.bmp"));
+    EXPECT_EQ(box->SizeLabel->text(), "10");
+    EXPECT_EQ(box->height(), kPanelBottom);
+    EXPECT_EQ(box->childAt(130, 70), box->ErrorMessage);
+
+    SetInfoTracker(good);
+    EXPECT_TRUE(box->InfoPanel->isVisible());
+    EXPECT_EQ(box->Status->text(), "Decoded");
+    QWidget* atErrorPlace = box->childAt(130, 70);
+    EXPECT_TRUE(atErrorPlace == box->InfoPanel || atErrorPlace->parentWidget() == box->InfoPanel)
+        << "the panel covers the error text";
+}
+
+TEST_F(InfoFormTest, ClosedAndOpenedAgainItComesBackWhereItWas) {
+    frame.stored = QPoint(40, 50);
+    open();
+    EXPECT_EQ(box->pos(), QPoint(40, 50));
+    box->move(300, 210);
+    QTRY_COMPARE(box->pos(), QPoint(300, 210));
+
+    box->close();
+    ASSERT_FALSE(frame.positionsHandedIn.empty());
+    EXPECT_EQ(frame.positionsHandedIn.back(), QPoint(300, 210));
+    QTRY_VERIFY(box.isNull());
+    EXPECT_EQ(frame.destroyed, 1);
+    EXPECT_EQ(TInfoForm::Existing(), nullptr);
+
+    open();
+    EXPECT_EQ(box->pos(), QPoint(300, 210));
+}
+
+TEST_F(InfoFormTest, HiddenAndShownItKeepsItsPlace) {
+    open();
+    box->move(120, 130);
+    QTRY_COMPARE(box->pos(), QPoint(120, 130));
+    box->hide();
+    ASSERT_FALSE(frame.positionsHandedIn.empty());
+    EXPECT_EQ(frame.positionsHandedIn.back(), QPoint(120, 130));
+    EXPECT_FALSE(box.isNull()) << "hiding is not closing";
+    box->show();
+    EXPECT_EQ(box->pos(), QPoint(120, 130));
+    EXPECT_EQ(frame.destroyed, 0);
+}
+
+TEST_F(InfoFormTest, DestructionTellsTheFrameAndTheTrackerLivesOn) {
+    TImageStatus* tracker = image("d.bmp", oxtest::makeBmp24(4, 4));
+    open();
+    EXPECT_EQ(TInfoForm::Existing(), box.data());
+    delete box.data();
+    EXPECT_EQ(frame.destroyed, 1);
+    EXPECT_TRUE(box.isNull());
+    EXPECT_EQ(TInfoForm::Existing(), nullptr);
+    SetInfoTracker(tracker);
+    EXPECT_EQ(InfoTracker, tracker) << "the tracker is kept for the next box";
+}
+
+TEST_F(InfoFormTest, ActivationStartsThePollAndIsHandedBackToTheFrame) {
+    QWidget mainFrame;
+    mainFrame.show();
+    frame.window = &mainFrame;
+    open();
+    box->activateWindow();
+    QTRY_VERIFY(box->isActiveWindow());
+    EXPECT_GE(frame.pollsStarted, 1);
+
+    EXPECT_TRUE(box->HandActivationBack());
+    QTRY_VERIFY(mainFrame.isActiveWindow());
+    EXPECT_FALSE(box->HandActivationBack()) << "only while the box is active";
+}
+
+TEST_F(InfoFormTest, TheDisplayStyleIsAppliedBeforeTheFirstTracker) {
+    InfoTracker = image("e.bmp", oxtest::makeBmp24(4, 4));
+    TInfoForm::FrameLink l = link();
+    QString fileNameWhenStyled = "not styled";
+    l.ApplyStyle = [&](QWidget* styled) {
+        fileNameWhenStyled = styled->findChild<QLabel*>("FileNm")->text();
+        QFont big = styled->font();
+        big.setPointSize(big.pointSize() * 3);
+        styled->setFont(big);
+    };
+    box = new TInfoForm(std::move(l));
+    EXPECT_EQ(fileNameWhenStyled, "");
+    QLabel* label = caption("Filename:");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->size(), label->sizeHint()) << "captions fit the styled font";
+    EXPECT_EQ(box->FileNm->size(), box->FileNm->sizeHint());
+}
+
+}  // namespace
