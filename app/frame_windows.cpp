@@ -12,8 +12,10 @@
 #include "app/window_menu.h"
 #include "browse/options_form.h"
 #include "im_api.h"
+#include "intro/intro_flags.h"
 #include "imaging/view/orvexv.h"
 #include "platform/message_seam.h"
+#include "prefs/display_style.h"
 #include "viewer/image_window.h"
 #include "viewer/info_form.h"
 
@@ -50,7 +52,7 @@ TImageView* TOXView::openImageWindow(const QString& path) {
 
 void TOXView::openPendingFiles() {
     std::lock_guard lock(PendingLock);
-    if (PrintMode || !IntroDone) return;
+    if (PrintMode || !oxintro::IntroDone) return;
     while (PendingFiles && !PendingFiles->isEmpty() && OpenWindowCount < kMaxOpenWindows) {
         const QString path = PendingFiles->first();
         PendingFiles->removeFirst();
@@ -177,7 +179,7 @@ void TOXView::DeleteClick() {
         dialog.setWindowTitle("Delete File");
         oxplatform::runModal(&dialog);
     }
-    if (oxbrowse::OptionsAnswer != oxbrowse::kAnswerYes) return;                 // 3
+    if (oxbrowse::OptionsAnswer != oxbrowse::kOptionsYes) return;                // 3
     // The Yes answer deletes the file first and closes the window only when that worked, so
     // that a file that cannot be deleted is reported and nothing is lost from view.
     QFile file(path);
@@ -191,17 +193,31 @@ void TOXView::DeleteClick() {
 }
 
 void TOXView::ImageInfoBox1Click() {
-    if (item("ImageInfoBox1")->isChecked()) {
-        if (!InfoBox) InfoBox = openInfoBox();
-    } else if (InfoBox) {
-        InfoBox->close();
+    if (!item("ImageInfoBox1")->isChecked()) {
+        if (InfoBox) InfoBox->close();
+        return;
     }
+    if (InfoBox) return;
+    oxviewer::TInfoForm::FrameLink link;
+    link.ApplyStyle = [](QWidget* box) { oxprefs::ApplyDisplayStyle(box); };
+    link.StoredPosition = [] { return QPoint(settings().ImageInfoX, settings().ImageInfoY); };
+    link.PositionChanged = [](QPoint at) {
+        settings().ImageInfoX = at.x();
+        settings().ImageInfoY = at.y();
+    };
+    link.StartPoll = [this] { TestBufferTimer.start(); };
+    link.ActivateFrame = [this] { activateWindow(); };
+    link.Destroyed = [this] {
+        if (QAction* a = item("ImageInfoBox1")) a->setChecked(false);
+        InfoBox = nullptr;
+    };
+    InfoBox = new oxviewer::TInfoForm(link, this);
 }
 
 void TOXView::pollWindow(TImageView* window, bool& unfinished) {
     oxviewer::TImageStatus& tracker = window->Tracker;
     if (oxviewer::PollStatus(tracker)) {
-        if (InfoBox && oxviewer::InfoTracker == &tracker) oxviewer::ShowTracker(InfoBox, &tracker);
+        if (InfoBox && oxviewer::InfoTracker == &tracker) InfoBox->ShowTracker(&tracker);
         if (tracker.LastStatus >= 0 && (tracker.LastStatus & 8)) {
             window->setWindowTitle(window->OrvexV1->Filename());
             window->showError(tracker.ErrorText);
@@ -218,7 +234,7 @@ void TOXView::TestBufferTimerTimer() {
     TestBufferTimer.stop();                                                    // 1
     openPendingFiles();                                                        // 2
     if (CurrentWindow && CurrentWindow->ZoomChanged) RefreshMenus();           // 3
-    if (InfoBox && InfoBox->isActiveWindow()) activateWindow();                // 4
+    if (InfoBox) InfoBox->HandActivationBack();                                // 4
     bool unfinished = false;                                                   // 5
     for (TImageView* w = FirstWindow; w; w = w->NextWindow) pollWindow(w, unfinished);
     if (unfinished) TestBufferTimer.start();                                   // 6

@@ -18,6 +18,7 @@
 #include "app/window_menu.h"
 #include "im_api.h"
 #include "intro/about_box.h"
+#include "intro/intro_flags.h"
 #include "intro/intro_form.h"
 #include "platform/handoff_channel.h"
 #include "platform/help_window.h"
@@ -26,6 +27,9 @@
 #include "prefs/display_style.h"
 #include "viewer/image_window.h"
 #include "viewer/info_form.h"
+
+// The resources live in a static library; nothing there would pull them into the program.
+static void initProgramResources() { Q_INIT_RESOURCE(oxview); }
 
 namespace oxapp {
 
@@ -46,6 +50,7 @@ void installHandCursor() {
 TOXView::TOXView(std::function<void()> releaseStartupLock,
                  const oxplatform::RuntimeFolder* runtimeFolder)
     : releaseStartupLock_(std::move(releaseStartupLock)) {
+    initProgramResources();
     OXView = this;
     setObjectName("OXView");
     setWindowIcon(QIcon(":/icons/oxview.png"));
@@ -199,10 +204,8 @@ void TOXView::showEvent(QShowEvent* event) {
 void TOXView::FormPaint() {
     if (!FirstPaint) return;
     FirstPaint = false;                                                              // 1
-    // Nothing in the frame reacts until the intro has ended.
-    setEnabled(false);
-    item("Preferences1")->setEnabled(false);
-    TIntroForm intro(this, [] { return filesWaiting(); }, [this] {                   // 3
+    // The intro keeps the frame from input while it runs, shown or not.
+    oxintro::TIntroForm intro(this, [] { return filesWaiting(); }, [this] {           // 3
         setEnabled(true);
         TestBufferTimer.start();
         item("Preferences1")->setEnabled(true);
@@ -291,7 +294,7 @@ void TOXView::showHelpIndex() {
 }
 
 void TOXView::showAbout() {
-    TDemo1AboutBox box(ProgramTitle(), this);
+    oxintro::TDemo1AboutBox box(ProgramTitle(), this);
     oxplatform::runModal(&box);
 }
 

@@ -88,13 +88,12 @@ void TOXView::ZoomOut10Click() {
 }
 
 void TOXView::EnterPercentClick() {
-    TDemo1GetInfo dialog(CurrentWindow ? CurrentWindow->OrvexV1->Scale() : 0,
-                         [this](int value) {
-                             if (!CurrentWindow) return;
-                             SetZoom(value);
-                             RefreshMenus();
-                         },
-                         this);
+    TDemo1GetInfo::ZoomSetter setZoom;
+    if (CurrentWindow) setZoom = [this](int value) {
+        SetZoom(value);
+        RefreshMenus();
+    };
+    TDemo1GetInfo dialog(CurrentWindow ? CurrentWindow->OrvexV1->Scale() : 0, setZoom, this);
     oxplatform::runModal(&dialog);
 }
 
@@ -243,7 +242,7 @@ void TOXView::RefreshMenus() {
     setWindowTitle(ProgramTitle() + "    " + c.Filename());                    // 9
     item("PrintImage1")->setEnabled(true);                                      // 10
     item("DoubleHeight")->setChecked(CurrentWindow->DoubleHeightOn);            // 11
-    if (InfoBox) oxviewer::ShowTracker(InfoBox, oxviewer::InfoTracker);         // 12
+    if (InfoBox) InfoBox->ShowTracker(oxviewer::InfoTracker);                   // 12
 }
 
 }  // namespace oxapp
