@@ -338,22 +338,32 @@ std::optional<QString> storedText(const Key& key, const FrameState& frame) {
 
 void reportWriteFailure(const QString& path, const QString& reason) {
     oxplatform::showMessage(nullptr, ProgramTitle(),
-                            "The settings could not be saved in \"" + path + "\": " + reason,
+                            "The settings could not be saved in \"" + path + "\".\n" + reason,
                             oxplatform::MessageButtons::Ok, oxplatform::MessageIcon::Error);
 }
 
-// Loads the settings file, lets `change` set keys, and saves it in one step. A file that cannot
-// be read is not written, as writing it would drop what it holds besides these keys.
-bool rewriteSettingsFile(const std::function<void(ProfileFile&)>& change) {
+// Stores one key's text in the settings file being rewritten.
+using KeyWriter = std::function<void(const QString& key, const QString& text)>;
+
+// Loads the settings file, lets `change` set keys through the writer it is given, and saves it
+// in one step; any failure is reported once. A file that cannot be read is not written, as
+// writing it would drop what it holds besides these keys. Keys whose values the file cannot
+// hold (a folder name with a line break) keep their old values while the others are saved.
+bool rewriteSettingsFile(const std::function<void(const KeyWriter&)>& change) {
     ProfileFile profile(SettingsFile);
     QString error;
     bool saved = profile.load(&error);
+    QStringList refused;
     if (saved) {
-        change(profile);
+        change([&](const QString& key, const QString& text) {
+            if (!profile.setValue(BaseTitle(), key, text)) refused << key;
+        });
         saved = profile.save(&error);
     }
-    if (!saved) reportWriteFailure(SettingsFile, error);
-    return saved;
+    if (saved && !refused.isEmpty())
+        error = "These settings cannot be kept on one line: " + refused.join(", ") + ".";
+    if (!saved || !refused.isEmpty()) reportWriteFailure(SettingsFile, error);
+    return saved && refused.isEmpty();
 }
 
 // --- Choosing the file ------------------------------------------------------------------------
@@ -376,12 +386,6 @@ QString userSettingsFile(const QString& programFile, const QString& configFolder
     return folderReady && seedUserCopy(programFile, copy) ? copy : programFile;
 }
 
-// Saving writes a new file beside the old one and renames it over, so the folder must be
-// writable even where the file itself is.
-bool canSave(const QString& file) {
-    return ProfileFile(file).canWrite() && QFileInfo(QFileInfo(file).absolutePath()).isWritable();
-}
-
 bool systemProfileHoldsSettings(const QString& systemProfile) {
     ProfileFile profile(systemProfile);
     return profile.load() && !readString(profile, "DitherFast").startsWith(kMissing);
@@ -397,8 +401,9 @@ SettingsLocations SettingsLocations::standard() {
 
 QString chooseSettingsFile(const SettingsLocations& where) {
     const QString programFile = QDir(where.programFolder).filePath(kSettingsFileName);
-    QString chosen =
-        canSave(programFile) ? programFile : userSettingsFile(programFile, where.configFolder);
+    QString chosen = ProfileFile(programFile).canWrite()
+                         ? programFile
+                         : userSettingsFile(programFile, where.configFolder);
     if (!QFileInfo::exists(chosen)) {
         const QString systemProfile = QDir(where.systemProfileFolder).filePath(kSystemProfileName);
         if (systemProfileHoldsSettings(systemProfile)) chosen = systemProfile;
@@ -424,10 +429,9 @@ void ReadSettings() {
 }
 
 bool WriteSettings(const FrameState& frame) {
-    return rewriteSettingsFile([&frame](ProfileFile& profile) {
+    return rewriteSettingsFile([&frame](const KeyWriter& write) {
         for (const Key& key : keys())
-            if (const auto text = storedText(key, frame))
-                profile.setValue(BaseTitle(), key.name, *text);
+            if (const auto text = storedText(key, frame)) write(key.name, *text);
     });
 }
 
@@ -452,9 +456,8 @@ VerifyOptions readVerifyOptions() {
 }
 
 bool writeVerifyOptions(const VerifyOptions& options) {
-    return rewriteSettingsFile([&options](ProfileFile& profile) {
-        for (const auto& [name, member] : kVerifyKeys)
-            profile.setValue(BaseTitle(), name, booleanText(options.*member));
+    return rewriteSettingsFile([&options](const KeyWriter& write) {
+        for (const auto& [name, member] : kVerifyKeys) write(name, booleanText(options.*member));
     });
 }
 

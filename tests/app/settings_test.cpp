@@ -540,6 +540,24 @@ TEST_F(SettingsTest, FailedWriteLeavesTheOldFileWholeAndReportsOnce) {
     EXPECT_EQ(readAll(oxapp::SettingsFile), original);
 }
 
+// A line break in a folder name must not make a line of its own, which would read as a key.
+TEST_F(SettingsTest, ValueWithALineBreakIsReportedAndTheRestIsSaved) {
+    writeFile(oxapp::SettingsFile, settingsText("StartupDirectory=/old"));
+    oxapp::ReadSettings();
+    QDir::setCurrent(savedFolder);
+    settings().StartupDirectory = "/tmp/a\nScaling=-2";
+    settings().SlideTime = 777;
+    EXPECT_FALSE(oxapp::WriteSettings({Qt::WindowMaximized, {}}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains("StartupDirectory")) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains(oxapp::SettingsFile));
+    const QString text = QString::fromUtf8(readAll(oxapp::SettingsFile));
+    EXPECT_TRUE(text.contains("StartupDirectory=/old\n"));
+    EXPECT_TRUE(text.contains("SlideTime=777\n"));
+    EXPECT_TRUE(text.contains("Scaling=0\n"));
+    EXPECT_FALSE(text.contains("Scaling=-2"));
+}
+
 // A file that cannot be read is not written over, which would drop what else it holds.
 TEST_F(SettingsTest, UnreadableFileIsNotWrittenOver) {
     const QString folder =
