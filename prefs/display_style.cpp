@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 namespace oxprefs {
@@ -20,6 +21,9 @@ std::array<StyleFont, kStyleSlots> DisplayFonts;
 std::array<quint32, kStyleSlots> DisplayColors;
 
 namespace {
+
+// Far beyond any screen, and small enough that no conversion of a height or size overflows.
+constexpr int kLargestHeight = 10000;
 
 // a * b / c, rounded half away from zero, as font units convert on Windows.
 int mulDiv(int a, int b, int c) {
@@ -190,8 +194,8 @@ void styleLabel(QLabel* label, const KindStyle& style) {
 void styleControl(QWidget* w, Kind kind) {
     const KindStyle* style = styleOf(kind);
     if (!style) return;
-    if (auto* label = qobject_cast<QLabel*>(w); label && kind == Kind::Label)
-        styleLabel(label, *style);
+    if (kind == Kind::Label)
+        styleLabel(static_cast<QLabel*>(w), *style);
     else
         applyFontAndColors(w, *style);
 }
@@ -214,6 +218,7 @@ int StyleFont::height() const {
 }
 
 void StyleFont::setHeight(int value) {
+    value = std::clamp(value, -kLargestHeight, kLargestHeight);
     if (value < 0) {
         font.setPixelSize(-value);
     } else if (value == 0) {
@@ -237,6 +242,7 @@ int StyleFont::size() const {
 }
 
 void StyleFont::setSize(int points) {
+    points = std::clamp(points, -kLargestHeight, kLargestHeight);
     if (points > 0)
         font.setPointSize(points);
     else

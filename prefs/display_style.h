@@ -37,7 +37,8 @@ inline constexpr quint32 kWindowTextColor = kSystemColor + 8;
 
 // One font of the style. Heights follow the Windows rule: negative is the character height in
 // pixels, positive the cell height (characters and internal leading), 0 the default height;
-// sizes are points. Both convert at the screen's resolution, so the last one set wins.
+// sizes are points. Both convert at the screen's resolution, so the last one set wins; either is
+// held to at most 10000.
 struct StyleFont {
     QFont font;                        // face, styles and the size that height() reports
     quint32 color = kWindowTextColor;  // colour value of the text

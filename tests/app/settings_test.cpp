@@ -223,6 +223,8 @@ TEST_F(SettingsTest, StoredTextsGiveValues) {
              EXPECT_EQ(DisplayFonts[8].color, 0x80000008u);
              EXPECT_EQ(DisplayColors[8], 0x00FF0000u);
          }},
+        {"Font1Height=-2147483648\nFont1Size=2147483647",
+         [] { EXPECT_EQ(DisplayFonts[1].size(), 10000); }},
         // Keys whose default is the current value keep it.
         {"Color3=red\nFont3Height=\nFont3Name=*",
          [] {

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -331,6 +332,14 @@ TEST(DisplayStyleFonts, HeightsAndSizesFollowTheWindowsRule) {
 
     font.setHeight(0);  // the default height
     EXPECT_EQ(font.size(), qRound(QApplication::font().pointSizeF()));
+
+    // Values from a file edited by hand are held within reach of the conversions.
+    font.setHeight(std::numeric_limits<int>::min());
+    EXPECT_EQ(font.height(), -10000);
+    font.setSize(std::numeric_limits<int>::max());
+    EXPECT_EQ(font.size(), 10000);
+    font.setSize(std::numeric_limits<int>::min());
+    EXPECT_GT(font.font.pixelSize(), 0);
 
     font.setPitch(2);
     EXPECT_TRUE(font.font.fixedPitch());
