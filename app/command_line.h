@@ -1,0 +1,34 @@
+// The command line: file names to open and the switches "/A", "/F", "/M" and "/P".
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace oxapp {
+
+// What the command line asks for. HandOff and KeepMaximized matter during start-up only.
+struct CommandLine {
+    QStringList PendingFiles;         // absolute names of existing files, in the order given
+    bool HandOff = false;             // "/A": pass the files to the running copy
+    bool KeepMaximized = false;       // "/F"
+    bool MaximizeFirstImage = false;  // "/M"
+    bool PrintMode = false;           // "/P"; clears HandOff
+    bool StartMaximized = true;       // false when files were named without "/F"
+};
+
+// 0 when `path` does not exist, 2 when it is a folder, 1 otherwise (a file). Follows symbolic
+// links, so a dangling link is missing.
+int CheckPath(const QString& path);
+
+// Reads `arguments` (without the program's own name), typed in the folder `typedIn`. A name
+// that is missing or a folder, and a switch that is not one of the four, each bring a message
+// box (no owner, captioned with the program title) and are dropped; reading goes on after them.
+// Relative names are made absolute against `typedIn` here, so that a later change of the
+// current folder cannot make them point elsewhere. Blocks while a message box shows.
+CommandLine readCommandLine(const QStringList& arguments, const QString& typedIn);
+
+// Stores the parts that outlive start-up in the program-wide state (program_state.h): the
+// waiting files (appended, under PendingLock), PrintMode, MaximizeFirstImage, StartMaximized.
+void adoptCommandLine(const CommandLine& commandLine);
+
+}  // namespace oxapp

@@ -1,0 +1,90 @@
+// The settings store: every setting the program keeps between runs, in one INI-kind file.
+// The frame reads them once at start-up and writes them once when it closes; dialogs change the
+// variables in memory between. Everything here runs on the user-interface thread and blocks
+// on the file.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <Qt>
+
+#include "view/orvexv.h"
+
+class QWidget;
+
+namespace oxapp {
+
+// The program-wide variables, each named by its key. Before ReadSettings they hold zero values;
+// ReadSettings gives every one the stored value or its default.
+struct Settings {
+    QString StartupDirectory;    // folder the program starts in
+    int SlideShowSlides = 0;     // images per slide, 1 to 4
+    bool ShowFileNames = false;  // slide show options
+    bool ShowTitleBar = false;
+    oxim::TAttributesSet DefaultAttributes = 0;  // attribute byte of new image views
+    int SuspendMask = 0;  // input kinds that pause decoding (IM_SetSuspendMask)
+    bool SlideRemoveBadFiles = false;
+    bool SlideRotatedPattern = false;
+    bool SlideRandomize = false;
+    int SlideTime = 0;   // minimum time between slides, milliseconds
+    int ImageInfoX = 0;  // top left corner of the image info box
+    int ImageInfoY = 0;
+    int Scaling = 0;                                   // scale code of new image views (0 .. -4)
+    oxim::TIM_ALignH AlignH = oxim::IM_ALIGNH_CENTER;  // the control's codes, not the stored ones
+    oxim::TIM_AlignV AlignV = oxim::IM_ALIGNV_CENTER;
+};
+
+Settings& settings();
+
+// The file the settings are read from and written to; chooseSettingsFile sets it.
+extern QString SettingsFile;
+
+// Where the settings file may live.
+struct SettingsLocations {
+    QString programFolder;        // the executable's folder
+    QString configFolder;         // the user's configuration folder for the program
+    QString systemProfileFolder;  // the folder of the system profile "Win.ini"
+
+    // The executable's folder, QStandardPaths::AppConfigLocation (which follows the
+    // application's name) and QStandardPaths::GenericConfigLocation.
+    static SettingsLocations standard();
+};
+
+// Chooses SettingsFile and answers it: "OXView.ini" in the program folder when it can be
+// written there; otherwise "OXView.ini" in the configuration folder, first seeded with a copy
+// of the program folder's file if that exists and the copy does not, so that no setting is
+// lost. When the chosen file does not exist yet but the system profile holds the key
+// "DitherFast" in the settings section, the system profile is the settings file instead.
+QString chooseSettingsFile(const SettingsLocations& where = SettingsLocations::standard());
+
+// What WriteSettings records of the main frame: its state and, when normal, its bounds.
+struct FrameState {
+    Qt::WindowStates state;
+    QRect bounds;
+};
+FrameState frameState(const QWidget& frame);
+
+// Reads every key into the variables and the display style tables. Missing keys, "*", empty
+// values and numbers that are not numbers take the key's default; nothing is shown, so that
+// start-up always goes on. May change the process's current folder to StartupDirectory.
+void ReadSettings();
+
+// Writes every key, in the file's order, through one atomic save. A failure is reported once in
+// a message box (no owner, captioned with the program title) and leaves the old file as it
+// was; answers whether the file was written.
+bool WriteSettings(const FrameState& frame);
+
+// The image maintenance window's confirmation options, which it reads when it is created and
+// writes when it is destroyed.
+struct VerifyOptions {
+    bool VerifyCopies = false;
+    bool VerifyMoves = false;
+    bool VerifyDeletes = false;
+    bool VerifyOverwrites = false;
+};
+VerifyOptions readVerifyOptions();
+// Writes the four keys and keeps the rest of the file; failures are reported as WriteSettings
+// reports them.
+bool writeVerifyOptions(const VerifyOptions& options);
+
+}  // namespace oxapp
