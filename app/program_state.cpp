@@ -6,7 +6,6 @@ std::optional<QStringList> PendingFiles = QStringList();
 std::mutex PendingLock;
 
 bool PrintMode = false;
-bool MaximizeFirstImage = false;
 bool StartMaximized = true;
 bool FirstPaint = true;
 bool BulkWindowOp = false;

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 
+#include "viewer/image_window.h"
+
 namespace oxapp {
 
 // File names waiting to be opened in image windows, oldest first. Empty optional once the frame
@@ -17,7 +19,8 @@ extern std::optional<QStringList> PendingFiles;
 extern std::mutex PendingLock;
 
 extern bool PrintMode;           // "/P"
-extern bool MaximizeFirstImage;  // "/M": the next image window opens maximised and clears it
+// "/M": the next image window opens maximised and clears it; the image windows keep the flag.
+inline bool& MaximizeFirstImage = oxviewer::MaximizeFirstImage;
 extern bool StartMaximized;      // false when files were named without "/F"
 extern bool FirstPaint;          // the frame's first-paint steps have not run yet
 extern bool BulkWindowOp;        // many image windows open or close at once

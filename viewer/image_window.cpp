@@ -16,6 +16,7 @@
 namespace oxviewer {
 
 int ArrowStepCounter = 4;
+bool MaximizeFirstImage = false;
 
 FrameHooks& frameHooks() {
     static FrameHooks hooks;

@@ -51,6 +51,9 @@ ViewDefaults& viewDefaults();
 // The arrow-key step counter shared by every image window: 4 at program start, 1..1024.
 extern int ArrowStepCounter;
 
+// Set by "/M": the next image window created opens maximised and clears it.
+extern bool MaximizeFirstImage;
+
 class TImageView : public QMdiSubWindow {
     Q_OBJECT
 public:
