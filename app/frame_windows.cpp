@@ -66,6 +66,10 @@ void TOXView::openPendingFiles() {
 
 void TOXView::bindWindowHooks() {
     oxviewer::FrameHooks& hooks = oxviewer::frameHooks();
+    hooks.viewDefaults = [] {
+        const Settings& s = settings();
+        return oxviewer::ViewDefaults{s.Scaling, s.AlignH, s.AlignV, s.DefaultAttributes};
+    };
     hooks.created = [this](QObject* w) { windowCreated(static_cast<TImageView*>(w)); };
     hooks.destroyed = [this](QObject* w) { windowDestroyed(static_cast<TImageView*>(w)); };
     hooks.activated = [this](QObject* w) { windowActivated(static_cast<TImageView*>(w)); };

@@ -169,6 +169,9 @@ void TOXView::FormCreate(const oxplatform::RuntimeFolder* runtimeFolder) {
     installHandCursor();                                                             // 8
     colourDepthTest();                                                               // 9
     ReadSettings();                                                                  // 10
+    // The stored suspend mask reaches the engine now, not only once the preferences dialog
+    // has been opened.
+    IM_SetSuspendMask(settings().SuspendMask);
     // 11: the frame's state comes from StartMaximized as the program shows it.
     oxprefs::ApplyDisplayStyle(this);                                                // 12
     // Other copies find this one through the channel, which listens before the lock goes.

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/message_seam.h"
+#include "prefs/display_style.h"
 
 namespace oxapp {
 
@@ -101,6 +102,7 @@ void TDemo1GetInfo::buildButtons() {
 }
 
 void TDemo1GetInfo::FormCreate(int currentScale) {
+    oxprefs::ApplyDisplayStyle(this);
     if (currentScale > 0) Edit1->setText(QString::number(currentScale));
 }
 

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "view/orvexv.h"
+#include "prefs/display_style.h"
 
 namespace oxbrowse {
 
@@ -59,6 +60,7 @@ TOptionsForm::TOptionsForm(QWidget* parent)
     buildViews();
     buildLabels();
     buildButtons();
+    oxprefs::ApplyDisplayStyle(this);
     centreOnScreen();
 }
 

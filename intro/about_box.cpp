@@ -9,6 +9,7 @@
 
 #include "im_api.h"
 #include "view/orvexv.h"
+#include "prefs/display_style.h"
 
 namespace oxintro {
 
@@ -78,8 +79,10 @@ TDemo1AboutBox::TDemo1AboutBox(const QString& programTitle, QWidget* parent)
 
 void TDemo1AboutBox::FormCreate(const QString& programTitle) {
     setWindowTitle(programTitle);
+    oxprefs::ApplyDisplayStyle(this);
     OrvexV1->resize(320, OrvexV1->height());
     IM_DefineImageRes(OrvexV1->Buffer(), nullptr, 1024, 1024);
+    oxprefs::ApplyDisplayStyle(this);
 }
 
 void TDemo1AboutBox::OkButtonClick() {

@@ -12,6 +12,7 @@
 #include "im_api.h"
 #include "intro_flags.h"
 #include "view/orvexv.h"
+#include "prefs/display_style.h"
 
 namespace oxintro {
 
@@ -70,6 +71,7 @@ TIntroForm::~TIntroForm() {
 }
 
 void TIntroForm::FormCreate(QWidget* paletteWindow) {
+    oxprefs::ApplyDisplayStyle(this);
     IM_LoadRes(OrvexV1->Buffer(), nullptr, "#1024", "#1024");
     // One pixel narrower than the image, which the view stretches to the control.
     OrvexV1->resize(OrvexV1->SizeX() - 1, OrvexV1->height());

@@ -23,10 +23,6 @@ FrameHooks& frameHooks() {
     return hooks;
 }
 
-ViewDefaults& viewDefaults() {
-    static ViewDefaults defaults;
-    return defaults;
-}
 
 namespace {
 
@@ -112,7 +108,8 @@ void TImageView::FormCreate() {
     oxprefs::ApplyDisplayStyle(this);                                        // 5
     Rotation = 0;                                                            // 6
     setWindowTitle(QString());
-    const ViewDefaults& defaults = viewDefaults();                           // 8
+    const ViewDefaults defaults =                                            // 8
+        frameHooks().viewDefaults ? frameHooks().viewDefaults() : ViewDefaults{};
     OrvexV1->setScale(defaults.scale);
     OrvexV1->setAlignH(oxim::TIM_ALignH(defaults.alignH));
     OrvexV1->setAlignV(oxim::TIM_AlignV(defaults.alignV));

@@ -22,8 +22,18 @@ class TOrvexV;
 
 namespace oxviewer {
 
+// The view defaults new windows take (the settings Scaling, AlignH, AlignV and the attribute
+// byte).
+struct ViewDefaults {
+    int scale = 0;
+    int alignH = 0;
+    int alignV = 0;
+    unsigned char attributes = 31;
+};
+
 // What an image window needs of the main frame; the frame fills it in once.
 struct FrameHooks {
+    std::function<ViewDefaults()> viewDefaults;
     std::function<void(QObject* window)> created;    // FormCreate steps 1, 7, 9 (menus, count, list)
     std::function<void(QObject* window)> destroyed;  // FormDestroy steps 2, 4–8
     std::function<void(QObject* window)> activated;  // FormActivate
@@ -38,15 +48,6 @@ struct FrameHooks {
 };
 FrameHooks& frameHooks();
 
-// The view defaults new windows take (the settings Scaling, AlignH, AlignV and the attribute
-// byte), given by the program at start-up.
-struct ViewDefaults {
-    int scale = 0;
-    int alignH = 0;
-    int alignV = 0;
-    unsigned char attributes = 31;
-};
-ViewDefaults& viewDefaults();
 
 // The arrow-key step counter shared by every image window: 4 at program start, 1..1024.
 extern int ArrowStepCounter;
