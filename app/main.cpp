@@ -49,7 +49,12 @@ int main(int argc, char** argv) {
         return 0;  // the lock goes with it
     oxapp::adoptCommandLine(commandLine);
 
-    oxapp::TOXView frame([&lock] { if (lock) lock->release(); }, &folder);
+    oxapp::FrameSetup setup;
+    setup.releaseStartupLock = [&lock] {
+        if (lock) lock->release();
+    };
+    setup.runtimeFolder = &folder;
+    oxapp::TOXView frame(std::move(setup));
     oxapp::closeOnTerminationSignals(&frame);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &frame, [&frame] { frame.FormClose(); });
     if (oxapp::StartMaximized)

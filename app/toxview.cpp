@@ -47,9 +47,7 @@ void installHandCursor() {
 
 }  // namespace
 
-TOXView::TOXView(std::function<void()> releaseStartupLock,
-                 const oxplatform::RuntimeFolder* runtimeFolder)
-    : releaseStartupLock_(std::move(releaseStartupLock)) {
+TOXView::TOXView(FrameSetup setup) : setup_(std::move(setup)) {
     initProgramResources();
     OXView = this;
     setObjectName("OXView");
@@ -68,10 +66,18 @@ TOXView::TOXView(std::function<void()> releaseStartupLock,
     connect(&TestBufferTimer, &QTimer::timeout, this, &TOXView::TestBufferTimerTimer);
     buildMenus();
     bindHandlers();
-    FormCreate(runtimeFolder);
+    FormCreate();
 }
 
-TOXView::~TOXView() { FormClose(); }
+TOXView::~TOXView() {
+    FormClose();
+    // The image windows go while the frame still stands: their destruction updates its list
+    // and menus. Then they know no frame any more.
+    BulkWindowOp = true;
+    while (FirstWindow) delete FirstWindow;
+    BulkWindowOp = false;
+    oxviewer::frameHooks() = {};
+}
 
 void TOXView::buildMenus() {
     QHash<QString, QMenu*> menus;
@@ -155,10 +161,13 @@ void TOXView::bindHandlers() {
     bindWindowHooks();
 }
 
-void TOXView::FormCreate(const oxplatform::RuntimeFolder* runtimeFolder) {
+void TOXView::FormCreate() {
     oxprefs::CreateDisplayStyle();                                                  // 1
     HelpFile = QDir(QCoreApplication::applicationDirPath()).filePath("OXView.hlp");  // 2
-    chooseSettingsFile();                                                            // 3
+    if (setup_.settingsLocations)                                                    // 3
+        chooseSettingsFile(*setup_.settingsLocations);
+    else
+        chooseSettingsFile();
     for (const char* name : {"View1", "Zoom1", "Align1"})                           // 4
         menu(name)->menuAction()->setVisible(false);
     IM_Init(0);                                                                      // 5
@@ -175,9 +184,9 @@ void TOXView::FormCreate(const oxplatform::RuntimeFolder* runtimeFolder) {
     // 11: the frame's state comes from StartMaximized as the program shows it.
     oxprefs::ApplyDisplayStyle(this);                                                // 12
     // Other copies find this one through the channel, which listens before the lock goes.
-    if (runtimeFolder && !PrintMode) {
+    if (setup_.runtimeFolder && !PrintMode) {
         handoff_ = std::make_unique<oxplatform::HandoffServer>(
-            *runtimeFolder,
+            *setup_.runtimeFolder,
             [this] {
                 return oxplatform::WindowSearchAnswer{ApplicationTitle, "TOXView", windowTitle()};
             },
@@ -185,8 +194,8 @@ void TOXView::FormCreate(const oxplatform::RuntimeFolder* runtimeFolder) {
         QString error;
         if (!handoff_->listen(&error)) handoff_.reset();
     }
-    if (releaseStartupLock_) releaseStartupLock_();                                  // 13
-    releaseStartupLock_ = nullptr;
+    if (setup_.releaseStartupLock) setup_.releaseStartupLock();                      // 13
+    setup_.releaseStartupLock = nullptr;
 }
 
 void TOXView::colourDepthTest() {
@@ -207,12 +216,18 @@ void TOXView::showEvent(QShowEvent* event) {
 void TOXView::FormPaint() {
     if (!FirstPaint) return;
     FirstPaint = false;                                                              // 1
-    // The intro keeps the frame from input while it runs, shown or not.
-    oxintro::TIntroForm intro(this, [] { return filesWaiting(); }, [this] {           // 3
+    auto introEnded = [this] {
         setEnabled(true);
         TestBufferTimer.start();
         item("Preferences1")->setEnabled(true);
-    });
+    };
+    if (!setup_.runIntro) {
+        oxintro::IntroDone = true;
+        introEnded();
+        return;
+    }
+    // The intro keeps the frame from input while it runs, shown or not.
+    oxintro::TIntroForm intro(this, [] { return filesWaiting(); }, introEnded);       // 3
     intro.run();
 }
 

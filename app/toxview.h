@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "app/settings.h"
 
 class QMdiArea;
 class QMenu;
@@ -28,14 +31,23 @@ namespace oxapp {
 
 class WindowMenu;
 
+// How the program (or a test) starts the frame.
+struct FrameSetup {
+    // Called at the end of FormCreate, once the hand-off server listens.
+    std::function<void()> releaseStartupLock;
+    // Where the hand-off server's socket goes; none: no server.
+    const oxplatform::RuntimeFolder* runtimeFolder = nullptr;
+    // Where the settings file may be; none: the usual places.
+    std::optional<SettingsLocations> settingsLocations;
+    // Tests that have no use for the intro's three seconds leave it out.
+    bool runIntro = true;
+};
+
 class TOXView : public QMainWindow {
     Q_OBJECT
 public:
-    // Runs FormCreate. `releaseStartupLock` is called at its end, once the hand-off server
-    // listens; `runtimeFolder` is where the server's socket goes (null: no server, as in tests
-    // that need none).
-    TOXView(std::function<void()> releaseStartupLock = {},
-            const oxplatform::RuntimeFolder* runtimeFolder = nullptr);
+    // Runs FormCreate.
+    explicit TOXView(FrameSetup setup = {});
     ~TOXView() override;
 
     // Menus and items by their names ("OpenFile", "View1" ...).
@@ -114,7 +126,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void FormCreate(const oxplatform::RuntimeFolder* runtimeFolder);
+    void FormCreate();
     void buildMenus();
     void bindHandlers();
     void showHint(const QString& hint);
@@ -138,7 +150,7 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     WindowMenu* windowMenu_ = nullptr;
     std::unique_ptr<oxplatform::HandoffServer> handoff_;
-    std::function<void()> releaseStartupLock_;
+    FrameSetup setup_;
     QPointer<oxplatform::HelpWindow> help_;
     QString savedCaption_;
     bool captionSaved_ = false;
