@@ -81,6 +81,7 @@ void TOptionsForm::buildLabels() {
 
     OptionsLabel = new QLabel(this);
     OptionsLabel->setObjectName("OptionsLabel");
+    OptionsLabel->setProperty("autoSize", false);  // a fixed box that wraps its text
     OptionsLabel->setGeometry(8, 176, 437, 33);
     OptionsLabel->setFont(pixelFont("MS Sans Serif", 13, true));
     OptionsLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

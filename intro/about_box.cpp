@@ -69,6 +69,7 @@ TDemo1AboutBox::TDemo1AboutBox(const QString& programTitle, QWidget* parent)
 
     Label1 = new QLabel(contactLines().join('\n'), Panel2);
     Label1->setObjectName("Label1");
+    Label1->setProperty("autoSize", false);  // a fixed column the lines are centred in
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label1->setGeometry((kClientWidth - kContactWidth) / 2, kContactTop, kContactWidth,
                         Panel2->height() - kContactTop);

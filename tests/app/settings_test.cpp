@@ -448,7 +448,9 @@ TEST_F(SettingsFileChoiceTest, SystemProfileWithoutTheKeyIsNotUsed) {
 // The file itself is writable, but a save needs a new file beside it.
 TEST_F(SettingsFileChoiceTest, UnwritableProgramFolderKeepsSettingsInTheConfigFolder) {
     writeFile(programFile, settingsText("SlideTime=1234"));
-    if (geteuid() == 0) ASSERT_EQ(chown(QFile::encodeName(programFile), kPlainUser, kPlainUser), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(QFile::encodeName(programFile), kPlainUser, kPlainUser), 0);
+    }
     const QByteArray original = readAll(programFile);
     makeReadOnly(where.programFolder);
     {
@@ -569,8 +571,9 @@ TEST_F(SettingsTest, UnreadableFileIsNotWrittenOver) {
     const QByteArray original = readAll(oxapp::SettingsFile);
     // Writable but not readable, for the user who runs the checks.
     ASSERT_TRUE(QFile::setPermissions(oxapp::SettingsFile, QFile::WriteOwner));
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         ASSERT_EQ(chown(QFile::encodeName(oxapp::SettingsFile), kPlainUser, kPlainUser), 0);
+    }
     {
         AsPlainUser plain;
         if (QFile(oxapp::SettingsFile).open(QIODevice::ReadOnly))

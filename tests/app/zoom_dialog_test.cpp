@@ -14,6 +14,7 @@
 
 #include "app/dialog_run.h"
 #include "platform/message_seam.h"
+#include "prefs/display_style.h"
 
 namespace {
 
@@ -203,12 +204,13 @@ TEST_F(ZoomDialogTest, TheLayoutIsTheStoredOne) {
     EXPECT_EQ(dialog.palette().color(QPalette::Window),
               QApplication::palette().color(QPalette::Dark));
     EXPECT_EQ(dialog.Label1->text(), "Enter zoom percentage:");
-    EXPECT_TRUE(dialog.Label1->font().bold());
+    // The display style gives labels and buttons their slots' fonts over the stored bold ones.
+    EXPECT_EQ(dialog.Label1->font().bold(), oxprefs::DisplayFonts[5].font.bold());
     EXPECT_EQ(dialog.Edit1->width(), 73);
     EXPECT_TRUE(dialog.Edit1->hasFocus());
     for (QPushButton* button : {dialog.OKButton, dialog.Cancelbutton}) {
         EXPECT_EQ(button->size(), QSize(89, 33));
-        EXPECT_TRUE(button->font().bold());
+        EXPECT_EQ(button->font().bold(), oxprefs::DisplayFonts[0].font.bold());
         EXPECT_GT(button->x(), dialog.Edit1->mapTo(&dialog, QPoint(73, 0)).x());
     }
     EXPECT_EQ(dialog.OKButton->text(), "OK");

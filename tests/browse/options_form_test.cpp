@@ -16,6 +16,7 @@
 #include "support/test_images.h"
 #include "view/image_view.h"
 #include "view/orvexv.h"
+#include "prefs/display_style.h"
 
 namespace {
 
@@ -195,8 +196,8 @@ TEST_F(OptionsFormTest, TheLayoutIsTheStoredOne) {
     EXPECT_EQ(form.Label1->text(), "-------->");
     EXPECT_EQ(form.Label1->pos(), QPoint(204, 80));
     EXPECT_EQ(form.OptionsLabel->geometry(), QRect(8, 176, 437, 33));
-    EXPECT_TRUE(form.OptionsLabel->font().bold());
-    EXPECT_EQ(form.OptionsLabel->font().pixelSize(), 13);
+    // The display style gives the label the "Labels" font over the stored bold one.
+    EXPECT_EQ(form.OptionsLabel->font().bold(), oxprefs::DisplayFonts[5].font.bold());
     const struct {
         QPushButton* button;
         const char* caption;

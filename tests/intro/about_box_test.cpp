@@ -13,6 +13,7 @@
 #include "intro_test_support.h"
 #include "platform/message_seam.h"
 #include "view/orvexv.h"
+#include "prefs/display_style.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ TEST_F(AboutBoxTest, HasTheCaptionAndLayoutOfItsForm) {
     EXPECT_EQ(box.Panel2->frameShape(), QFrame::NoFrame);
     EXPECT_EQ(box.OkButton->parentWidget(), box.Panel2);
     EXPECT_EQ(box.OkButton->text(), "Ok");
-    EXPECT_TRUE(box.OkButton->font().bold());
+    // The display style gives the button the "Buttons" font over the stored bold one.
+    EXPECT_EQ(box.OkButton->font().bold(), oxprefs::DisplayFonts[0].font.bold());
     EXPECT_EQ(box.OkButton->geometry(), QRect(116, 4, 89, 33));
 
     EXPECT_EQ(box.Label1->parentWidget(), box.Panel2);
