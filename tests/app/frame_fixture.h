@@ -80,10 +80,20 @@ protected:
         frame->TestBufferTimer.start();
     }
     QList<oxviewer::TImageView*> windows() const { return frame->windows(); }
-    // Waits until every window's poll has finished (the timer switches itself off).
+    // Waits until every window's poll has finished (the timer switches itself off), and the
+    // windows closed meanwhile are gone.
     bool settle(int timeoutMs = 10000) {
         return QTest::qWaitFor(
-            [&] { return !frame->TestBufferTimer.isActive() && !oxapp::filesWaiting(); }, timeoutMs);
+            [&] {
+                flush();
+                return !frame->TestBufferTimer.isActive();
+            },
+            timeoutMs);
+    }
+    // Windows free themselves when closed, once the event loop comes round.
+    static void flush() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
     QStringList windowEntries() const {
         QStringList out;
