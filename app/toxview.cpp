@@ -73,6 +73,7 @@ TOXView::~TOXView() {
     FormClose();
     // The image windows go while the frame still stands: their destruction updates its list
     // and menus. Then they know no frame any more.
+    delete InfoBox.data();
     BulkWindowOp = true;
     while (FirstWindow) delete FirstWindow;
     BulkWindowOp = false;
@@ -257,6 +258,8 @@ void TOXView::FormClose() {
         std::lock_guard lock(PendingLock);
         PendingFiles.reset();
     }
+    // The info box hands its position over when it hides, so that it is written too.
+    if (InfoBox) InfoBox->hide();
     WriteSettings(frameState(*this));
     QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
     handoff_.reset();
