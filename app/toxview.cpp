@@ -93,6 +93,7 @@ void TOXView::buildMenus() {
             m->menuAction()->setStatusTip(QString::fromUtf8(row.hint));
             m->setToolTipsVisible(false);
             menus.insert(row.name, m);
+            menus_.insert(row.name, m);
             continue;
         }
         QAction* a = parentMenu->addAction(QString::fromUtf8(row.caption));
@@ -106,12 +107,13 @@ void TOXView::buildMenus() {
         a->setCheckable(row.flags & kCheckable);
         a->setChecked(row.flags & kChecked);
         a->setEnabled(!(row.flags & kDisabled));
+        items_.insert(row.name, a);
     }
 }
 
-QAction* TOXView::item(const QString& name) const { return findChild<QAction*>(name); }
+QAction* TOXView::item(const QString& name) const { return items_.value(name); }
 
-QMenu* TOXView::menu(const QString& name) const { return findChild<QMenu*>(name); }
+QMenu* TOXView::menu(const QString& name) const { return menus_.value(name); }
 
 void TOXView::bindHandlers() {
     auto on = [this](const char* name, auto handler) {
@@ -221,6 +223,8 @@ void TOXView::FormPaint() {
         setEnabled(true);
         TestBufferTimer.start();
         item("Preferences1")->setEnabled(true);
+        // Waiting files open at once rather than a poll interval later.
+        if (filesWaiting()) QTimer::singleShot(0, this, &TOXView::TestBufferTimerTimer);
     };
     if (!setup_.runIntro) {
         oxintro::IntroDone = true;

@@ -4,6 +4,7 @@
 // (FormCreate, FormPaint, FormClose).
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -148,6 +149,9 @@ private:
     void refreshAlignChecks();
 
     QMdiArea* mdiArea_ = nullptr;
+    // The menus and items by name, looked up on every refresh of the menus.
+    QHash<QString, QAction*> items_;
+    QHash<QString, QMenu*> menus_;
     WindowMenu* windowMenu_ = nullptr;
     std::unique_ptr<oxplatform::HandoffServer> handoff_;
     FrameSetup setup_;

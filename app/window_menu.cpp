@@ -11,6 +11,10 @@ namespace oxapp {
 
 WindowMenu::WindowMenu(QMenu* menu) : QObject(menu), menu_(menu) {
     items_ = menu->actions();
+    // The widget is laid out when the menu opens, not for every window that comes or goes.
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        if (stale_) rebuild();
+    });
     rebuild();
 }
 
@@ -25,7 +29,7 @@ QAction* WindowMenu::append(const QString& path, int tag, bool checked) {
     connect(entry, &QAction::triggered, this, [this, entry] {
         if (entryChosen) entryChosen(entry->data().toInt());
     });
-    rebuild();
+    stale_ = true;
     return entry;
 }
 
@@ -45,11 +49,12 @@ QAction* WindowMenu::remove(int tag) {
     freed->setChecked(last->isChecked());
     items_.removeLast();
     last->deleteLater();
-    rebuild();
+    stale_ = true;
     return freed == last ? nullptr : freed;
 }
 
 void WindowMenu::rebuild() {
+    stale_ = false;
     // The fixed items and the entries all show in the one widget, so that columns start at
     // the top of the menu.
     for (QAction* a : menu_->actions()) menu_->removeAction(a);

@@ -43,6 +43,7 @@ private:
 
     QMenu* menu_;
     QWidgetAction* holder_ = nullptr;
+    bool stale_ = false;
     QList<QAction*> items_;
 };
 

@@ -48,7 +48,8 @@ protected:
 
 TImageView::TImageView(QWidget* parent) : QMdiSubWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(QIcon(":/icons/oxview.png"));
+    static const QIcon icon(":/icons/oxview.png");
+    setWindowIcon(icon);
     QFont font("System");
     font.setPixelSize(13);
     setFont(font);

@@ -205,6 +205,8 @@ void ImageView::bufferChanged() {
     decoded_ = decoded;
     info_ = opened ? s.info : ImageInfo{};
     if (pictureChanged) PaletteGroups::instance().memberChanged(this);
+    // The paint this asks for shows decoding progress; it is not the user's.
+    progressPaintPending_ = true;
     if (infoChanged) {
         relayout();
     } else if (window_) {
@@ -433,28 +435,34 @@ void ImageView::paint(QPainter& painter, const QRect& area) {
     painter.restore();
 }
 
-void ImageView::noteInput(const QEvent* event) const {
-    unsigned kind = 0;
+void ImageView::noteInput(const QEvent* event) {
+    // Only what the user (or code acting for the user) does counts: the view's own repaints
+    // for newly decoded rows must not pause the decoding that caused them.
+    unsigned kinds = 0;
+    bool input = false;
     switch (event->type()) {
         case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride: kind = kInputKeys; break;
-        case QEvent::MouseMove:
-        case QEvent::HoverMove: kind = kInputMouseMoves; break;
+        case QEvent::KeyRelease: kinds = kInputKeys, input = true; break;
+        case QEvent::MouseMove: kinds = kInputMouseMoves, input = true; break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel: kind = kInputMouseButtons; break;
-        case QEvent::Timer: kind = kInputTimers; break;
+        case QEvent::Wheel: kinds = kInputMouseButtons, input = true; break;
+        case QEvent::Timer: kinds = kInputTimers; break;
         case QEvent::Paint:
-        case QEvent::UpdateRequest: kind = kInputPaints; break;
-        case QEvent::MetaCall: kind = kInputPosted; break;
+            if (progressPaintPending_)
+                progressPaintPending_ = false;
+            else
+                kinds = kInputPaints;
+            break;
+        case QEvent::MetaCall: kinds = kInputPosted; break;
         default:
-            if (event->type() >= QEvent::User) kind = kInputPosted;
-            else if (!event->spontaneous()) kind = kInputSent;
+            if (event->type() >= QEvent::User) kinds = kInputPosted;
             break;
     }
-    if (kind && (Engine::instance().suspendMask() & kind)) Engine::instance().noteInput(kind);
+    // Input that code sends rather than the user gives is "sent" as well.
+    if (input && !event->spontaneous()) kinds |= kInputSent;
+    if (kinds & Engine::instance().suspendMask()) Engine::instance().noteInput(kinds);
 }
 
 bool ImageView::eventFilter(QObject* watched, QEvent* event) {

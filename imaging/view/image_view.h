@@ -86,7 +86,7 @@ private:
     void placeScrollBars();
     void scrollBarMoved();
     void updateDisplayHint();
-    void noteInput(const QEvent* event) const;
+    void noteInput(const QEvent* event);
     Source currentSource() const;
     void ensureCache(const QRect& visible, const Source& source);
     void renderInto(QImage& image, const QRect& imageArea, const QRect& area, const Source& source);
@@ -106,6 +106,7 @@ private:
     ImageInfo info_;
     bool haveInfo_ = false;
     bool decoded_ = false;
+    bool progressPaintPending_ = false;  // the next paint shows decoding progress
     DisplayHint hint_;
 
     QScrollBar* horizontalBar_ = nullptr;
