@@ -215,9 +215,10 @@ bool TImageView::eventFilter(QObject* watched, QEvent* event) {
                 if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) OrvexV1KeyUp();
                 return true;
             case QEvent::ShortcutOverride: {
-                // Plain keys are the window's; menu shortcuts with Ctrl still reach the menus.
+                // Plain keys are the window's; menu shortcuts (Ctrl) and access keys (Alt)
+                // still reach the menus.
                 auto* key = static_cast<QKeyEvent*>(event);
-                if (!(key->modifiers() & Qt::ControlModifier)) event->accept();
+                if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) event->accept();
                 return false;
             }
             default: break;
