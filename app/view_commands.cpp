@@ -22,10 +22,18 @@ namespace {
 // The zoomed image stays within 32767 pixels a side.
 constexpr int64_t kZoomCap = 3276700;
 
-// The scale a zoom step starts from for the fit modes: the width the image has at the
-// control's height, as a percentage, times `percent` / 100.
-int fitPercent(const oxim::TOrvexV& c, int percent) {
-    return IM_GetWidth(c.Buffer(), c.height()) * percent / c.SizeX();
+// The percentage a zoom step by `percent` (110 in, 90 out) gives from the control's scale, with
+// the integer divisions of each case as they stand.
+int steppedScale(const oxim::TOrvexV& c, int percent) {
+    const int sizeX = c.SizeX(), sizeY = c.SizeY(), s = c.Scale();
+    if (s == -4) return c.height() * percent / sizeY;
+    if (s == -3) return c.width() * percent / sizeX;
+    if (s >= -2 && s <= 0) {
+        // The width the image has at the control's height.
+        const int fitted = IM_GetWidth(c.Buffer(), c.height());
+        return percent > 100 ? fitted * percent / sizeX : fitted * percent / 100 * 100 / sizeX;
+    }
+    return int((int64_t(s) * sizeX / 100) * percent / 100 * 100 / sizeX);
 }
 
 }  // namespace
@@ -42,15 +50,7 @@ void TOXView::ZoomIn10Click() {
         oxim::TOrvexV& c = *w->OrvexV1;
         const int sizeX = c.SizeX(), sizeY = c.SizeY(), s = c.Scale();
         if (sizeX <= 0 || sizeY <= 0) continue;
-        int v;
-        if (s == -4)
-            v = c.height() * 110 / sizeY;
-        else if (s == -3)
-            v = c.width() * 110 / sizeX;
-        else if (s >= -2 && s <= 0)
-            v = fitPercent(c, 110);
-        else
-            v = int((int64_t(s) * sizeX / 100) * 110 / 100 * 100 / sizeX);
+        int v = steppedScale(c, 110);
         if (v <= s) {
             v = s + 1;
         } else {
@@ -68,17 +68,8 @@ void TOXView::ZoomIn10Click() {
 void TOXView::ZoomOut10Click() {
     for (TImageView* w : targets()) {
         oxim::TOrvexV& c = *w->OrvexV1;
-        const int sizeX = c.SizeX(), sizeY = c.SizeY(), s = c.Scale();
-        if (sizeX <= 0 || sizeY <= 0) continue;
-        int v;
-        if (s == -4)
-            v = c.height() * 90 / sizeY;
-        else if (s == -3)
-            v = c.width() * 90 / sizeX;
-        else if (s >= -2 && s <= 0)
-            v = IM_GetWidth(c.Buffer(), c.height()) * 90 / 100 * 100 / sizeX;
-        else
-            v = int((int64_t(s) * sizeX / 100) * 90 / 100 * 100 / sizeX);
+        if (c.SizeX() <= 0 || c.SizeY() <= 0) continue;
+        const int v = steppedScale(c, 90);
         if (v > 0) {
             c.setScale(v);
             if (w == CurrentWindow) w->ZoomChanged = true;

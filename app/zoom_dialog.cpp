@@ -11,6 +11,7 @@
 
 #include "platform/message_seam.h"
 #include "prefs/display_style.h"
+#include "platform/screen_place.h"
 
 namespace oxapp {
 
@@ -54,7 +55,7 @@ TDemo1GetInfo::TDemo1GetInfo(int currentScale, ZoomSetter setZoom, QWidget* pare
     buildPanel();
     buildButtons();
     FormCreate(currentScale);
-    centreOnScreen();
+    oxplatform::centreOnScreen(this);
 }
 
 void TDemo1GetInfo::buildPanel() {
@@ -163,13 +164,6 @@ bool TDemo1GetInfo::eventFilter(QObject* watched, QEvent* event) {
         return Edit1KeyDown(key->key()) || Edit1KeyPress(key->key());
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TDemo1GetInfo::centreOnScreen() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->geometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
 }  // namespace oxapp

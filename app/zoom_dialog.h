@@ -48,7 +48,6 @@ private:
     void OKButtonClick();
     void CancelbuttonClick();
     void applyOrSelect();
-    void centreOnScreen();
 
     ZoomSetter setZoom_;
 };

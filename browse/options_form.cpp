@@ -7,6 +7,7 @@
 
 #include "view/orvexv.h"
 #include "prefs/display_style.h"
+#include "platform/screen_place.h"
 
 namespace oxbrowse {
 
@@ -61,7 +62,7 @@ TOptionsForm::TOptionsForm(QWidget* parent)
     buildLabels();
     buildButtons();
     oxprefs::ApplyDisplayStyle(this);
-    centreOnScreen();
+    oxplatform::centreOnScreen(this);
 }
 
 void TOptionsForm::buildViews() {
@@ -166,13 +167,6 @@ void TOptionsForm::FormClose(int result) {
     if (!answered_) OptionsAnswer = kOptionsCancel;
     answered_ = false;
     QDialog::done(result);
-}
-
-void TOptionsForm::centreOnScreen() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->geometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
 }  // namespace oxbrowse

@@ -68,7 +68,6 @@ private:
     void cancelClick();
     void answer(unsigned char value);
     void FormClose(int result);
-    void centreOnScreen();
 
     bool answered_ = false;
 };

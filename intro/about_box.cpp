@@ -10,6 +10,7 @@
 #include "im_api.h"
 #include "view/orvexv.h"
 #include "prefs/display_style.h"
+#include "platform/screen_place.h"
 
 namespace oxintro {
 
@@ -75,7 +76,7 @@ TDemo1AboutBox::TDemo1AboutBox(const QString& programTitle, QWidget* parent)
                         Panel2->height() - kContactTop);
 
     FormCreate(programTitle);
-    centreOnScreen();
+    oxplatform::centreOnScreen(this);
 }
 
 void TDemo1AboutBox::FormCreate(const QString& programTitle) {
@@ -88,13 +89,6 @@ void TDemo1AboutBox::FormCreate(const QString& programTitle) {
 
 void TDemo1AboutBox::OkButtonClick() {
     accept();
-}
-
-void TDemo1AboutBox::centreOnScreen() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->geometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
 }  // namespace oxintro

@@ -29,7 +29,6 @@ class TDemo1AboutBox : public QDialog {
   private:
     void FormCreate(const QString& programTitle);
     void OkButtonClick();
-    void centreOnScreen();
 };
 
 }  // namespace oxintro

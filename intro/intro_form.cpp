@@ -13,6 +13,7 @@
 #include "intro_flags.h"
 #include "view/orvexv.h"
 #include "prefs/display_style.h"
+#include "platform/screen_place.h"
 
 namespace oxintro {
 
@@ -118,7 +119,7 @@ void TIntroForm::firstTick() {
         return;
     }
     resize(width(), kClientHeight);
-    centreOnScreen();
+    oxplatform::centreOnScreen(this);
     show();
 }
 
@@ -127,13 +128,6 @@ void TIntroForm::secondTick() {
     if (enableFrame_) enableFrame_();
     close();
     IntroDone = true;
-}
-
-void TIntroForm::centreOnScreen() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->geometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
 void TIntroForm::closeEvent(QCloseEvent* event) {

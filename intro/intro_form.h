@@ -51,7 +51,6 @@ class TIntroForm : public QWidget {
     void Timer1Timer();
     void firstTick();
     void secondTick();
-    void centreOnScreen();
     void disableOtherWindows();
     void enableOtherWindows();
 

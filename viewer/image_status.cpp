@@ -13,9 +13,9 @@ namespace oxviewer {
 
 namespace {
 
-constexpr int kStatusOpened = 2;
-constexpr int kStatusDecoded = 4;
-constexpr int kStatusError = 8;
+using oxim::kStatusDecoded;
+using oxim::kStatusError;
+using oxim::kStatusOpened;
 // Exact status values that name a stage: defined; defined and opened; defined, opened and
 // decoding. Values in between keep the word already shown.
 constexpr int kStatusOpening = 1;

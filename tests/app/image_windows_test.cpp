@@ -51,7 +51,7 @@ TEST_F(ImageWindowsTest, CaptionsGoThroughTheStatusWordsToThePath) {
     oxim::Engine::instance().setDecodeThrottle(1ms);
     queue({path});
     QStringList seen;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         if (!windows().isEmpty()) {
             const QString caption = windows()[0]->windowTitle();
             if (seen.isEmpty() || seen.last() != caption) seen << caption;
@@ -198,9 +198,13 @@ TEST_F(ImageWindowsTest, AFileThatCannotBeDeletedIsReportedAndKept) {
     ::chmod(folder.c_str(), 0555);
     const bool root = ::geteuid() == 0;
     oxplatform::setModalHook([](QDialog* d) { d->findChild<QPushButton*>("yes")->click(); });
-    if (root) ASSERT_EQ(::setresuid(-1, 65534, -1), 0);
+    if (root) {
+        ASSERT_EQ(::setresuid(-1, 65534, -1), 0);
+    }
     f.item("Delete1")->trigger();
-    if (root) ASSERT_EQ(::setresuid(-1, 0, -1), 0);
+    if (root) {
+        ASSERT_EQ(::setresuid(-1, 0, -1), 0);
+    }
     QCoreApplication::processEvents();
     ::chmod(folder.c_str(), 0755);
     EXPECT_TRUE(QFile::exists(path));
