@@ -214,3 +214,35 @@ TEST_F(ImageWindowsTest, AFileThatCannotBeDeletedIsReportedAndKept) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImageWindowsTest, WithSlashMOnlyTheFirstWindowIsToldToMaximiseItself) {
+    start();
+    oxapp::MaximizeFirstImage = true;
+    const QStringList names = images(3);
+    queue({names[0]});
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(windows()[0]->isMaximized());
+    EXPECT_FALSE(oxapp::MaximizeFirstImage) << "the flag is cleared at once";
+    // Later windows are not told to; they follow the frame's maximised child as children do.
+    queue({names[1], names[2]});
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(oxapp::MaximizeFirstImage);
+    EXPECT_EQ(windows().size(), 3);
+}
+
+TEST_F(ImageWindowsTest, TheCurrentWindowStaysWhenADialogTakesTheFocus) {
+    start();
+    queue(images(2));
+    ASSERT_TRUE(settle());
+    TImageView* current = frame->CurrentWindow;
+    ASSERT_NE(current, nullptr);
+    QDialog dialog;
+    dialog.show();
+    dialog.activateWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->CurrentWindow, current);
+}
+
+}  // namespace
