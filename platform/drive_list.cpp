@@ -13,10 +13,11 @@ namespace {
 
 // File systems the kernel makes for its own bookkeeping; none holds the user's files.
 constexpr const char* kKernelFileSystems[] = {
-    "proc",       "sysfs",   "devtmpfs",    "devpts",   "cgroup",      "cgroup2",  "securityfs",
-    "debugfs",    "tracefs", "pstore",      "bpf",      "configfs",    "fusectl",  "mqueue",
-    "hugetlbfs",  "autofs",  "binfmt_misc", "efivarfs", "rpc_pipefs",  "nsfs",     "selinuxfs",
-    "ramfs",      "fuse.gvfsd-fuse", "fuse.portal",
+    "proc",      "sysfs",       "devtmpfs",        "devpts",      "cgroup",
+    "cgroup2",   "securityfs",  "debugfs",         "tracefs",     "pstore",
+    "bpf",       "configfs",    "fusectl",         "mqueue",      "hugetlbfs",
+    "autofs",    "binfmt_misc", "efivarfs",        "rpc_pipefs",  "nsfs",
+    "selinuxfs", "ramfs",       "fuse.gvfsd-fuse", "fuse.portal",
 };
 
 bool isKernelFileSystem(const QByteArray& type) {

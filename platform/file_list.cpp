@@ -34,7 +34,8 @@ private:
 // Every row has the list's item height.
 class FileList::RowDelegate : public QStyledItemDelegate {
 public:
-    explicit RowDelegate(const FileList* list) : QStyledItemDelegate(const_cast<FileList*>(list)), list_(list) {}
+    explicit RowDelegate(const FileList* list)
+        : QStyledItemDelegate(const_cast<FileList*>(list)), list_(list) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return QSize(QStyledItemDelegate::sizeHint(option, index).width(), list_->ItemHeight());
     }
@@ -63,7 +64,9 @@ private:
 }  // namespace
 
 FileList::FileList(QWidget* parent)
-    : QListView(parent), directory_(absoluteFolder(QStringLiteral("."))), model_(new Model(names_, this)) {
+    : QListView(parent),
+      directory_(absoluteFolder(QStringLiteral("."))),
+      model_(new Model(names_, this)) {
     setProperty("oxKind", QStringLiteral("FileList"));
     setModel(model_);
     setItemDelegate(new RowDelegate(this));
@@ -110,7 +113,8 @@ void FileList::reread() {
     QuietScope quiet(quiet_);
     model_->reset([this] { listFiles(directory_, mask_, types_, names_); });
     // The first item is current, unselected, as in a freshly filled list.
-    if (!names_.isEmpty()) selectionModel()->setCurrentIndex(indexOf(0), QItemSelectionModel::NoUpdate);
+    if (!names_.isEmpty())
+        selectionModel()->setCurrentIndex(indexOf(0), QItemSelectionModel::NoUpdate);
     keepIntegralHeight();
 }
 
@@ -122,7 +126,9 @@ void FileList::Change() {
     if (OnChange) OnChange();
 }
 
-QModelIndex FileList::indexOf(int row) const { return model_->index(row, 0); }
+QModelIndex FileList::indexOf(int row) const {
+    return model_->index(row, 0);
+}
 
 int FileList::ItemIndex() const {
     const QModelIndex current = currentIndex();
@@ -141,11 +147,13 @@ bool FileList::Selected(int row) const {
 void FileList::setSelected(int row, bool selected) {
     if (row < 0 || row >= count()) return;
     QuietScope quiet(quiet_);
-    selectionModel()->select(indexOf(row),
-                             selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    selectionModel()->select(
+        indexOf(row), selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
-int FileList::SelCount() const { return int(selectionModel()->selectedRows().size()); }
+int FileList::SelCount() const {
+    return int(selectionModel()->selectedRows().size());
+}
 
 void FileList::DeselectAll() {
     QuietScope quiet(quiet_);
@@ -173,7 +181,9 @@ QString FileList::pathOf(const QString& name) const {
     return directory_.endsWith(u'/') ? directory_ + name : directory_ + u'/' + name;
 }
 
-void FileList::setFileEdit(QLineEdit* edit) { fileEdit_ = edit; }
+void FileList::setFileEdit(QLineEdit* edit) {
+    fileEdit_ = edit;
+}
 
 void FileList::setItemHeight(int pixels) {
     itemHeight_ = std::max(1, pixels);

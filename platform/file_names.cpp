@@ -11,12 +11,15 @@ namespace oxplatform {
 
 namespace {
 
-char16_t foldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+char16_t foldAscii(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
 
 // Masks ignore letter case beyond ASCII too, as the old system's did.
 bool sameLetter(QChar a, QChar b) {
     if (a == b) return true;
-    if (a.unicode() < 128 && b.unicode() < 128) return foldAscii(a.unicode()) == foldAscii(b.unicode());
+    if (a.unicode() < 128 && b.unicode() < 128)
+        return foldAscii(a.unicode()) == foldAscii(b.unicode());
     return a.toCaseFolded() == b.toCaseFolded();
 }
 
@@ -62,19 +65,26 @@ bool longExtensionMatches(QStringView nameExt, QStringView maskExt) {
 // systems); one look-up at most, and none when the entry suffices.
 struct EntryKind {
     bool found = false;
-    mode_t type = 0;    // S_IFREG, S_IFDIR ...
-    mode_t mode = 0;    // permission bits, when `statted`
+    mode_t type = 0;  // S_IFREG, S_IFDIR ...
+    mode_t mode = 0;  // permission bits, when `statted`
     bool statted = false;
 };
 
 EntryKind kindOf(int folderFd, const dirent* entry, bool needMode) {
     EntryKind kind;
     switch (entry->d_type) {
-        case DT_REG: kind.type = S_IFREG; break;
-        case DT_DIR: kind.type = S_IFDIR; break;
+        case DT_REG:
+            kind.type = S_IFREG;
+            break;
+        case DT_DIR:
+            kind.type = S_IFDIR;
+            break;
         case DT_LNK:
-        case DT_UNKNOWN: break;
-        default: kind.type = S_IFMT; break;  // devices, pipes, sockets: never listed
+        case DT_UNKNOWN:
+            break;
+        default:
+            kind.type = S_IFMT;
+            break;  // devices, pipes, sockets: never listed
     }
     const bool told = kind.type != 0 && !(kind.type == S_IFREG && needMode);
     if (told) {
@@ -160,7 +170,8 @@ bool FileMask::matchesPart(const Part& part, QStringView name, QStringView base,
     if (part.any) return true;
     // "*.EXT" is the common case: only the name's own extension needs a look.
     if (part.starDotLiteral)
-        return nameHasDot && (sameText(ext, part.extension) || longExtensionMatches(ext, part.extension));
+        return nameHasDot &&
+               (sameText(ext, part.extension) || longExtensionMatches(ext, part.extension));
     if (globMatch(name, part.whole)) return true;
     return part.hasDot && nameHasDot && longExtensionMatches(ext, part.extension) &&
            globMatch(base, part.base);

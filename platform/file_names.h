@@ -38,7 +38,7 @@ private:
         QString base;       // before its last dot
         QString extension;  // after its last dot
         bool hasDot = false;
-        bool any = false;            // "*" or "*.*"
+        bool any = false;             // "*" or "*.*"
         bool starDotLiteral = false;  // "*." followed by an extension without wildcards
     };
     bool matchesPart(const Part& part, QStringView name, QStringView base, QStringView ext,

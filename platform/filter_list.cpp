@@ -25,13 +25,17 @@ void FilterList::setFilter(const QString& filter) {
     setCurrentIndex(masks_.isEmpty() ? -1 : 0);
 }
 
-QString FilterList::Mask() const { return maskAt(currentIndex()); }
+QString FilterList::Mask() const {
+    return maskAt(currentIndex());
+}
 
 QString FilterList::maskAt(int index) const {
     return index >= 0 && index < masks_.size() ? masks_[index] : QStringLiteral("*.*");
 }
 
-void FilterList::setFileList(FileList* list) { fileList_ = list; }
+void FilterList::setFileList(FileList* list) {
+    fileList_ = list;
+}
 
 void FilterList::picked(int) {
     if (OnClick) OnClick();

@@ -90,7 +90,8 @@ void FolderList::setDirLabel(QLabel* label) {
 
 void FolderList::addRow(const QString& name, const QString& path, int depth, bool open) {
     auto* row = new QListWidgetItem(
-        style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon), name, this);
+        style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon), name,
+        this);
     row->setData(kPathRole, path);
     row->setData(kDepthRole, depth);
 }

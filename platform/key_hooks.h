@@ -15,7 +15,8 @@ namespace oxplatform {
 
 struct KeyHooks {
     std::function<void(int& key, Qt::KeyboardModifiers shift)> keyDown;
-    std::function<void(QString& text)> keyPress;  // the key's character; a carriage return for Enter
+    std::function<void(QString& text)>
+        keyPress;  // the key's character; a carriage return for Enter
     std::function<void(int key, Qt::KeyboardModifiers shift)> keyUp;
 };
 

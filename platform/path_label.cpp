@@ -10,7 +10,9 @@ PathLabel::PathLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
 }
 
-QSize PathLabel::minimumSizeHint() const { return QSize(0, fontMetrics().height()); }
+QSize PathLabel::minimumSizeHint() const {
+    return QSize(0, fontMetrics().height());
+}
 
 void PathLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);

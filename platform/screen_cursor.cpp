@@ -23,6 +23,8 @@ void setNormalCursor() {
     QGuiApplication::restoreOverrideCursor();
 }
 
-bool busyCursorShown() { return busy; }
+bool busyCursorShown() {
+    return busy;
+}
 
 }  // namespace oxplatform

@@ -69,14 +69,15 @@ TEST(FileNamesTest, ComparisonFoldsAsciiLettersOnly) {
 
     QStringList names{"b.TIF", "ABC.tif", "ab1.TIF", "Abb.tif", "a.tif", "A.tif", "_z.tif"};
     std::sort(names.begin(), names.end(), oxplatform::fileNameLess);
-    EXPECT_EQ(names, (QStringList{"_z.tif", "A.tif", "a.tif", "ab1.TIF", "Abb.tif", "ABC.tif", "b.TIF"}));
+    EXPECT_EQ(names,
+              (QStringList{"_z.tif", "A.tif", "a.tif", "ab1.TIF", "Abb.tif", "ABC.tif", "b.TIF"}));
 }
 
 class ListFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"a.tif", "b.TIF", "c.tiff", "d.ti", "e.gif", ".f.tif", "e.jpeg",
-                                 "README", "k.tif"})
+        for (const char* name :
+             {"a.tif", "b.TIF", "c.tiff", "d.ti", "e.gif", ".f.tif", "e.jpeg", "README", "k.tif"})
             oxtest::writeFile(dir.file(name), {1, 2, 3});
         QDir().mkdir(path("g.tif"));
         ASSERT_EQ(::symlink("a.tif", dir.file("h.tif").c_str()), 0);
@@ -87,7 +88,8 @@ protected:
     QString path(const char* name) const { return QString::fromStdString(dir.file(name)); }
     QStringList list(const QString& mask, FileTypes types = {}) const {
         QStringList names;
-        EXPECT_TRUE(listFiles(QString::fromStdString(dir.path().string()), FileMask(mask), types, names));
+        EXPECT_TRUE(
+            listFiles(QString::fromStdString(dir.path().string()), FileMask(mask), types, names));
         return names;
     }
 

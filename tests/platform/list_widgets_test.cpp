@@ -163,7 +163,8 @@ TEST_F(ListWidgetsTest, FolderListMovesTheCurrentFolderAndEverythingBoundToIt) {
     QStringList rows;
     for (int i = 0; i < folders.count(); ++i) rows << folders.item(i)->text();
     QStringList expected{"/"};
-    expected << sub.split('/', Qt::SkipEmptyParts) << "Alpha" << "zeta";
+    expected << sub.split('/', Qt::SkipEmptyParts) << "Alpha"
+             << "zeta";
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(folders.pathOf(folders.currentRow()), sub);
 
