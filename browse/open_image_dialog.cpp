@@ -131,12 +131,13 @@ void TOpnFile::placeControls() {
     DateCaption->move(kDateCaption);
     CreatedLabel->setGeometry(kCreatedLabel);
     FileInfoPanel->setGeometry(kDetails);
-    DimCaption->move(0, 10);
-    DimLabel->setGeometry(30, 10, 80, 16);
-    ColorCaption->move(114, 10);
-    ColorLabel->setGeometry(160, 10, 60, 16);
-    PageLblCaption->move(222, 10);
-    PageLbl->setGeometry(256, 10, 44, 16);
+    // Two rows in the details panel, the values in line with the size and date above.
+    DimCaption->move(0, 2);
+    DimLabel->setGeometry(kSizeLabel.left() - kDetails.left(), 2, 100, 16);
+    ColorCaption->move(150, 2);
+    ColorLabel->setGeometry(200, 2, 100, 16);
+    PageLblCaption->move(0, 19);
+    PageLbl->setGeometry(kSizeLabel.left() - kDetails.left(), 19, 100, 16);
     ErrorMessage->setGeometry(kDetails);
     OrvexV1->setGeometry(kPreview);
     PageScroll->setGeometry(kClientWidth - PageScroll->width() - 2, kPreview.top(),

@@ -100,6 +100,7 @@ void FileList::setMask(const QString& masks) {
 }
 
 void FileList::setFileTypes(FileTypes types) {
+    if (types.readOnly == types_.readOnly && types.writable == types_.writable) return;
     types_ = types;
     Update();
 }

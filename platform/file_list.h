@@ -35,6 +35,7 @@ public:
     // The masks listed; setting different masks re-reads the list.
     QString Mask() const { return mask_.text(); }
     void setMask(const QString& masks);
+    // Which files are listed (all but hidden ones by default); other types re-read the list.
     void setFileTypes(FileTypes types);
     // Reads the folder again and raises OnChange.
     void Update();
