@@ -24,12 +24,11 @@ constexpr int kClientWidth = kOuterWidth - 2 * kBorder;
 constexpr int kClientHeight = kOuterHeight - 2 * kBorder - kCaption;
 
 // The list's items by slot.
-const char* const kSlotNames[] = {"Buttons",         "Combo Boxes", "Directory List Boxes",
-                                  "Edit Boxes",      "File List Boxes", "Labels",
-                                  "List Boxes",      "Slide Show Window"};
+const char* const kSlotNames[] = {"Buttons",    "Combo Boxes",      "Directory List Boxes",
+                                  "Edit Boxes", "File List Boxes",  "Labels",
+                                  "List Boxes", "Slide Show Window"};
 
-QPushButton* button(const char* name, const QString& caption, const QRect& place,
-                    QWidget* parent) {
+QPushButton* button(const char* name, const QString& caption, const QRect& place, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setGeometry(place);
@@ -72,7 +71,9 @@ TDisplayPref::TDisplayPref(QWidget* mainFrame)
     oxplatform::centreOnScreen(this);
 }
 
-void TDisplayPref::FormCreate() { ColorLB->setCurrentRow(0); }
+void TDisplayPref::FormCreate() {
+    ColorLB->setCurrentRow(0);
+}
 
 QList<int> TDisplayPref::selectedSlots() const {
     QList<int> chosen;

@@ -21,7 +21,7 @@ class FontColorBox;
 
 class TDisplayPref : public QDialog {
     Q_OBJECT
-public:
+  public:
     // `mainFrame` (may be null) is restyled with the dialog after each change and is the
     // dialog's parent. The dialog centres itself on the screen; it is not styled at creation.
     explicit TDisplayPref(QWidget* mainFrame);
@@ -41,7 +41,7 @@ public:
     void Button1Click();
     void Button2Click();
 
-private:
+  private:
     void FormCreate();
     void restyle();
 

@@ -21,10 +21,10 @@ struct BasicColor {
 };
 
 constexpr BasicColor kBasicColors[] = {
-    {"Black", 0x000000},  {"Maroon", 0x000080}, {"Green", 0x008000},   {"Olive", 0x008080},
-    {"Navy", 0x800000},   {"Purple", 0x800080}, {"Teal", 0x808000},    {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},    {"Lime", 0x00FF00},    {"Yellow", 0x00FFFF},
-    {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},   {"White", 0xFFFFFF},
+    {"Black", 0x000000},  {"Maroon", 0x000080},  {"Green", 0x008000}, {"Olive", 0x008080},
+    {"Navy", 0x800000},   {"Purple", 0x800080},  {"Teal", 0x808000},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},     {"Lime", 0x00FF00},  {"Yellow", 0x00FFFF},
+    {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF},
 };
 
 // Marks the item that holds a start value of its own.
@@ -48,7 +48,8 @@ FontColorBox* FontColorBox::attach(QFontDialog* dialog) {
     // The effects group holds the dialog's check boxes; the colour belongs with them.
     auto* effect = dialog->findChild<QCheckBox*>();
     QWidget* effects = effect ? effect->parentWidget() : dialog;
-    auto* box = new FontColorBox(dialog->findChild<QLineEdit*>("qt_fontDialog_sampleEdit"), effects);
+    auto* box =
+        new FontColorBox(dialog->findChild<QLineEdit*>("qt_fontDialog_sampleEdit"), effects);
     effects->layout()->addWidget(box);
     return box;
 }
@@ -61,8 +62,7 @@ FontColorBox::FontColorBox(QWidget* sample, QWidget* parent) : QWidget(parent), 
     ColorList = new QComboBox(this);
     ColorList->setObjectName("ColorList");
     caption->setBuddy(ColorList);
-    for (const BasicColor& c : kBasicColors)
-        ColorList->addItem(swatch(c.value), c.name, c.value);
+    for (const BasicColor& c : kBasicColors) ColorList->addItem(swatch(c.value), c.name, c.value);
     row->addWidget(caption);
     row->addWidget(ColorList, 1);
     connect(ColorList, &QComboBox::currentIndexChanged, this, &FontColorBox::tintSample);
@@ -78,7 +78,9 @@ void FontColorBox::setValue(quint32 value) {
     tintSample();
 }
 
-quint32 FontColorBox::value() const { return ColorList->currentData().toUInt(); }
+quint32 FontColorBox::value() const {
+    return ColorList->currentData().toUInt();
+}
 
 void FontColorBox::tintSample() {
     if (!sample_) return;

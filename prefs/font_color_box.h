@@ -12,7 +12,7 @@ namespace oxprefs {
 
 class FontColorBox : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Puts a new box into `dialog` (a widget-based font dialog, which owns it) and answers it.
     static FontColorBox* attach(QFontDialog* dialog);
 
@@ -25,7 +25,7 @@ public:
 
     QComboBox* ColorList;
 
-private:
+  private:
     explicit FontColorBox(QWidget* sample, QWidget* parent);
     void tintSample();
 

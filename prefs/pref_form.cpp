@@ -29,7 +29,9 @@ constexpr int kDitherWidth = 201;
 constexpr int kViewBoxWidth = 201;
 constexpr int kSuspendBoxWidth = 200;
 
-constexpr int bit(oxim::TAttributes attribute) { return 1 << attribute; }
+constexpr int bit(oxim::TAttributes attribute) {
+    return 1 << attribute;
+}
 constexpr int kDitherBits = bit(oxim::sDITHER_FAST) | bit(oxim::sDITHER_ENABLE);
 
 // The dithering list's items by index: the dithering bits each one stands for.
@@ -180,22 +182,22 @@ void TPrefForm::buildSuspend() {
 }
 
 void TPrefForm::FormCreate() {
-    ApplyDisplayStyle(this);                                                        // 1
+    ApplyDisplayStyle(this);  // 1
     fitControlsToFonts();
-    const int scaleItem = -defaults_.scale;                                         // 2
+    const int scaleItem = -defaults_.scale;  // 2
     ScalingAttributes->setCurrentIndex(scaleItem >= 0 && scaleItem < kScalingChoices ? scaleItem
                                                                                      : -1);
-    ComboBox4->setCurrentIndex(indexOf(kVerticalChoices, defaults_.alignV));        // 3
+    ComboBox4->setCurrentIndex(indexOf(kVerticalChoices, defaults_.alignV));  // 3
     ComboBox3->setCurrentIndex(indexOf(kHorizontalChoices, defaults_.alignH));
-    const int attributes = defaults_.attributes;                                    // 4
+    const int attributes = defaults_.attributes;  // 4
     if (!(attributes & bit(oxim::sDITHER_ENABLE)))
         Dither1->setCurrentIndex(0);
     else
         Dither1->setCurrentIndex(attributes & bit(oxim::sDITHER_FAST) ? 1 : 2);
-    for (const OptionBox& row : kViewBoxes)                                         // 5
+    for (const OptionBox& row : kViewBoxes)  // 5
         (this->*row.box)->setChecked(attributes & row.bit);
-    IM_SetSuspendMask(defaults_.suspendMask);                                       // 6
-    PrefLoading = true;                                                             // 7
+    IM_SetSuspendMask(defaults_.suspendMask);  // 6
+    PrefLoading = true;                        // 7
     for (const OptionBox& row : kSuspendBoxes)
         if (defaults_.suspendMask & row.bit) (this->*row.box)->setChecked(true);
     PrefLoading = false;

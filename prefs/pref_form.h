@@ -38,7 +38,7 @@ extern bool PrefLoading;
 
 class TPrefForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     struct Hooks {
         // After each change of the defaults, with them as they now are.
         std::function<void(const PrefDefaults&)> changed;
@@ -87,11 +87,11 @@ public:
 
     void done(int result) override;
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void buildAlignment();
     void buildScaling();
     void buildViewOptions();

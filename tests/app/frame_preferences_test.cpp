@@ -27,14 +27,18 @@ using oxprefs::TDisplayPref;
 using oxprefs::TPrefForm;
 using oxviewer::TImageView;
 
-unsigned engineMask() { return oxim::Engine::instance().suspendMask(); }
+unsigned engineMask() {
+    return oxim::Engine::instance().suspendMask();
+}
 
 void pick(QComboBox* combo, int index) {
     while (combo->currentIndex() < index) QTest::keyClick(combo, Qt::Key_Down);
     while (combo->currentIndex() > index) QTest::keyClick(combo, Qt::Key_Up);
 }
 
-void toggle(QCheckBox* box) { QTest::keyClick(box, Qt::Key_Space); }
+void toggle(QCheckBox* box) {
+    QTest::keyClick(box, Qt::Key_Space);
+}
 
 void selectOnly(TDisplayPref* dialog, const QString& name) {
     dialog->ColorLB->clearSelection();
@@ -55,7 +59,7 @@ struct PreviewWindow : QWidget {
 };
 
 class FramePreferencesTest : public oxtest::FrameTest {
-protected:
+  protected:
     void TearDown() override {
         oxapp::OpenImageDialog = nullptr;
         oxapp::SlideShowBuilder = nullptr;
@@ -231,11 +235,11 @@ TEST_F(FramePreferencesTest, ChangesSurviveIntoTheNextRun) {
     IM_SetSuspendMask(127);
     start();
     const QString text = settingsText();
-    for (const char* line :
-         {"Scaling=-4\n", "AlignH=0\n", "AlignV=2\n", "DitherEnable=True\n", "DitherFast=False\n",
-          "ScrollBars=False\n", "ViewProgressive=True\n", "AntiAlias=True\n", "SuspendTimer=False\n",
-          "SuspendPaint=False\n", "SuspendKey=True\n", "Font5Name=DejaVu Serif\n", "Font5Size=15\n",
-          "Font5StyleItalic=True\n", "Font5Color=128\n", "Color3=6307872\n"})
+    for (const char* line : {"Scaling=-4\n", "AlignH=0\n", "AlignV=2\n", "DitherEnable=True\n",
+                             "DitherFast=False\n", "ScrollBars=False\n", "ViewProgressive=True\n",
+                             "AntiAlias=True\n", "SuspendTimer=False\n", "SuspendPaint=False\n",
+                             "SuspendKey=True\n", "Font5Name=DejaVu Serif\n", "Font5Size=15\n",
+                             "Font5StyleItalic=True\n", "Font5Color=128\n", "Color3=6307872\n"})
         EXPECT_TRUE(text.contains(line)) << line;
 
     EXPECT_EQ(engineMask(), unsigned(127 - 16 - 32));

@@ -28,9 +28,9 @@ using oxprefs::DisplayColors;
 using oxprefs::DisplayFonts;
 using oxprefs::TDisplayPref;
 
-const QStringList kItems = {"Buttons",         "Combo Boxes", "Directory List Boxes",
-                            "Edit Boxes",      "File List Boxes", "Labels",
-                            "List Boxes",      "Slide Show Window"};
+const QStringList kItems = {"Buttons",    "Combo Boxes",      "Directory List Boxes",
+                            "Edit Boxes", "File List Boxes",  "Labels",
+                            "List Boxes", "Slide Show Window"};
 
 // A stand-in main frame with one control of each kind that matters here.
 struct Frame : QWidget {
@@ -51,7 +51,7 @@ struct Frame : QWidget {
 };
 
 class DisplayPrefTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         oxprefs::CreateDisplayStyle();
         frame.show();
@@ -202,9 +202,7 @@ TEST_F(DisplayPrefTest, AColourGoesToEverySelectedSlot) {
     for (int slot = 0; slot < oxprefs::kStyleSlots; ++slot) {
         SCOPED_TRACE(slot);
         const bool selected = slot == 0 || slot == 4 || slot == 7;
-        EXPECT_EQ(DisplayColors[slot], selected ? 0x563412u
-                                                : (slot == 0 ? oxprefs::kButtonFaceColor
-                                                             : oxprefs::kWindowColor));
+        EXPECT_EQ(DisplayColors[slot], selected ? 0x563412u : oxprefs::kWindowColor);
     }
     EXPECT_EQ(dialog->Button1->palette().color(QPalette::Button), QColor(0x12, 0x34, 0x56));
 }
@@ -308,7 +306,7 @@ TEST_F(DisplayPrefTest, TheSlideShowColourChangesNoOpenWindow) {
     oxprefs::ApplyDisplayStyle(&other);
     auto palettes = [](const Frame& w) {
         QList<QRgb> out;
-        for (QWidget* control : {(QWidget*)w.combo, (QWidget*)w.drives, (QWidget*)w.label, (QWidget*)w.edit})
+        for (QWidget* control : QList<QWidget*>{w.combo, w.drives, w.label, w.edit})
             for (auto role : {QPalette::Base, QPalette::Button, QPalette::Window})
                 out << control->palette().color(role).rgb();
         return out;

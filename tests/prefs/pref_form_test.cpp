@@ -29,7 +29,18 @@ using oxprefs::TPrefForm;
 constexpr int kScrollBars = 1, kProgressive = 2, kAntiAlias = 4, kFast = 8, kDither = 16;
 constexpr int kAllSuspend = 127;
 
-unsigned engineMask() { return oxim::Engine::instance().suspendMask(); }
+struct SuspendBox {
+    const char* box;
+    int bit;
+};
+constexpr SuspendBox kSuspendBoxes[] = {{"SUSPEND_KEY", 1},           {"SUSPEND_MOUSE_MOVE", 2},
+                                        {"SUSPEND_MOUSE_BUTTONS", 4}, {"SUSPEND_POSTMSG", 8},
+                                        {"SUSPEND_TIMER", 16},        {"SUSPEND_PAINT", 32},
+                                        {"SUSPEND_SEND_MSG", 64}};
+
+unsigned engineMask() {
+    return oxim::Engine::instance().suspendMask();
+}
 
 // Chooses item `index` of a closed drop-down list with the arrow keys, as a user can; every step
 // is a choice of its own.
@@ -38,10 +49,12 @@ void pick(QComboBox* combo, int index) {
     while (combo->currentIndex() > index) QTest::keyClick(combo, Qt::Key_Up);
 }
 
-void toggle(QCheckBox* box) { QTest::keyClick(box, Qt::Key_Space); }
+void toggle(QCheckBox* box) {
+    QTest::keyClick(box, Qt::Key_Space);
+}
 
 class PrefFormTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         oxprefs::CreateDisplayStyle();
         frame.resize(300, 200);
@@ -87,7 +100,7 @@ struct ControlCase {
     QString caption;     // check boxes, buttons, group titles, labels
     QStringList items;   // drop-down lists
     QPoint at;
-    int width;           // 0: not fixed
+    int width;  // 0: not fixed
 };
 
 TEST_F(PrefFormTest, ControlsHaveTheirCaptionsItemsAndPlaces) {
@@ -101,6 +114,7 @@ TEST_F(PrefFormTest, ControlsHaveTheirCaptionsItemsAndPlaces) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(form->pos(), QPoint((screen.width() - 480) / 2, (screen.height() - 311) / 2));
 
+    // clang-format off
     const ControlCase cases[] = {
         {"GroupBox2", "PrefForm", "Default Alignment:", {}, {8, 8}, 217},
         {"ComboBox3", "GroupBox2", "", {"Align Left", "Align Center", "Align Right"}, {96, 20}, 105},
@@ -129,6 +143,7 @@ TEST_F(PrefFormTest, ControlsHaveTheirCaptionsItemsAndPlaces) {
         {"SUSPEND_PAINT", "GroupBox3", "Paint Events", {}, {240, 66}, 0},
         {"BitBtn1", "PrefForm", "Ok", {}, {195, 276}, 89},
     };
+    // clang-format on
     for (const ControlCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto* w = form->findChild<QWidget*>(c.name);
@@ -170,11 +185,11 @@ TEST_F(PrefFormTest, ControlsHaveTheirCaptionsItemsAndPlaces) {
         w = w->nextInFocusChain();
         if (w->focusPolicy() & Qt::TabFocus && !w->objectName().isEmpty()) order << w->objectName();
     } while (w != form->BitBtn1);
-    EXPECT_EQ(order, (QStringList{"ComboBox3", "ComboBox4", "ScalingAttributes", "Dither1",
-                                  "ANTI_ALIAS", "VIEW_SCROLLBARS", "VIEW_PROGRESSIVE",
-                                  "SUSPEND_KEY", "SUSPEND_MOUSE_MOVE", "SUSPEND_MOUSE_BUTTONS",
-                                  "SUSPEND_TIMER", "SUSPEND_POSTMSG", "SUSPEND_SEND_MSG",
-                                  "SUSPEND_PAINT", "BitBtn1"}));
+    EXPECT_EQ(order,
+              (QStringList{"ComboBox3", "ComboBox4", "ScalingAttributes", "Dither1", "ANTI_ALIAS",
+                           "VIEW_SCROLLBARS", "VIEW_PROGRESSIVE", "SUSPEND_KEY",
+                           "SUSPEND_MOUSE_MOVE", "SUSPEND_MOUSE_BUTTONS", "SUSPEND_TIMER",
+                           "SUSPEND_POSTMSG", "SUSPEND_SEND_MSG", "SUSPEND_PAINT", "BitBtn1"}));
 }
 
 TEST_F(PrefFormTest, TheDialogIsStyledAtCreation) {
@@ -199,6 +214,7 @@ struct CreationCase {
 
 TEST_F(PrefFormTest, CreationShowsTheDefaults) {
     using namespace oxim;
+    // clang-format off
     const CreationCase cases[] = {
         {"every default", {0, IM_ALIGNH_CENTER, IM_ALIGNV_CENTER, 31, 127}, 0, 1, 1, 1, true, true,
          true},
@@ -218,6 +234,7 @@ TEST_F(PrefFormTest, CreationShowsTheDefaults) {
         {"a growing code out of range selects none", {-5, IM_ALIGNH_CENTER, IM_ALIGNV_CENTER, 0, 0},
          -1, 1, 1, 0, false, false, false},
     };
+    // clang-format on
     for (const CreationCase& c : cases) {
         SCOPED_TRACE(c.name);
         defaults = c.given;
@@ -237,12 +254,6 @@ TEST_F(PrefFormTest, CreationShowsTheDefaults) {
 }
 
 TEST_F(PrefFormTest, SuspendBoxesShowTheMaskAndCreationTellsTheEngine) {
-    const struct {
-        const char* box;
-        int bit;
-    } boxes[] = {{"SUSPEND_KEY", 1},   {"SUSPEND_MOUSE_MOVE", 2}, {"SUSPEND_MOUSE_BUTTONS", 4},
-                 {"SUSPEND_POSTMSG", 8}, {"SUSPEND_TIMER", 16},  {"SUSPEND_PAINT", 32},
-                 {"SUSPEND_SEND_MSG", 64}};
     for (int mask : {0, 127, 1 | 8 | 64, 2 | 4 | 16 | 32}) {
         SCOPED_TRACE(mask);
         IM_SetSuspendMask(mask ^ 127);
@@ -251,7 +262,7 @@ TEST_F(PrefFormTest, SuspendBoxesShowTheMaskAndCreationTellsTheEngine) {
         EXPECT_EQ(engineMask(), unsigned(mask));
         EXPECT_EQ(defaults.suspendMask, mask);
         EXPECT_FALSE(oxprefs::PrefLoading);
-        for (const auto& b : boxes)
+        for (const auto& b : kSuspendBoxes)
             EXPECT_EQ(form->findChild<QCheckBox*>(b.box)->isChecked(), bool(mask & b.bit)) << b.box;
     }
 }
@@ -373,13 +384,7 @@ TEST_F(PrefFormTest, ViewOptionBoxesSetOnlyTheirBits) {
 }
 
 TEST_F(PrefFormTest, SuspendBoxesChangeTheirBitsAndTellTheEngineAtOnce) {
-    const struct {
-        const char* box;
-        int bit;
-    } cases[] = {{"SUSPEND_KEY", 1},     {"SUSPEND_MOUSE_MOVE", 2}, {"SUSPEND_MOUSE_BUTTONS", 4},
-                 {"SUSPEND_POSTMSG", 8}, {"SUSPEND_TIMER", 16},     {"SUSPEND_PAINT", 32},
-                 {"SUSPEND_SEND_MSG", 64}};
-    for (const auto& c : cases) {
+    for (const auto& c : kSuspendBoxes) {
         SCOPED_TRACE(c.box);
         defaults.suspendMask = kAllSuspend;
         auto form = make();
