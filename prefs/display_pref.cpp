@@ -48,6 +48,9 @@ TDisplayPref::TDisplayPref(QWidget* mainFrame)
     ColorLB->setObjectName("ColorLB");
     ColorLB->setGeometry(24, 20, 121, 97);
     ColorLB->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The list is narrow; a long name is cut short rather than given a scroll bar that would
+    // hide another item.
+    ColorLB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int slot = 0; slot < int(std::size(kSlotNames)); ++slot) {
         auto* item = new QListWidgetItem(kSlotNames[slot], ColorLB);
         item->setData(Qt::UserRole, slot);
