@@ -150,6 +150,8 @@ void TOXView::bindHandlers() {
     on("HorizontallyCentered", [this] { HorizontallyCenteredClick(); });
     on("HorizontallyRight", [this] { HorizontallyRightClick(); });
     on("OptimizeCommonPalette1", [this] { OptimizeCommonPalette1Click(); });
+    on("Preferences1", [this] { Preferences1Click(); });
+    on("Display1", [this] { Display1Click(); });
     // Window
     on("Tile1", [this] { mdiArea_->tileSubWindows(); });
     on("Cascade1", [this] { mdiArea_->cascadeSubWindows(); });

@@ -115,6 +115,9 @@ public:
     void HorizontallyCenteredClick();
     void HorizontallyRightClick();
     void OptimizeCommonPalette1Click();
+    // The Options menu's dialogs, run modally over the frame.
+    void Preferences1Click();
+    void Display1Click();
     // The windows a view command acts on: all of them with "Apply to All", else the current one.
     QList<oxviewer::TImageView*> targets() const;
     QList<oxviewer::TImageView*> windows() const;

@@ -216,9 +216,11 @@ bool TImageView::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             case QEvent::ShortcutOverride: {
                 // Plain keys are the window's; menu shortcuts (Ctrl) and access keys (Alt)
-                // still reach the menus.
+                // reach the menus. The focus holder is a line edit, which would claim Ctrl+C,
+                // Ctrl+X, Ctrl+V and Ctrl+A for its clipboard: it never sees those.
                 auto* key = static_cast<QKeyEvent*>(event);
-                if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) event->accept();
+                if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return true;
+                event->accept();
                 return false;
             }
             default: break;

@@ -360,16 +360,16 @@ void ImageView::renderInto(QImage& image, const QRect& imageArea, const QRect& a
                            const Source& source) {
     const QRect part = area & imageArea;
     if (part.isEmpty()) return;
-    RenderSpec spec;
-    spec.scaled = layout_.scaled;
-    spec.quarterTurns = turns_;
-    spec.mirrorH = mirrorH_;
-    spec.mirrorV = mirrorV_;
-    spec.sampling = (options_ & kViewAntiAlias) ? Sampling::Smooth : Sampling::Nearest;
+    RenderSpec layout;
+    layout.scaled = layout_.scaled;
+    layout.quarterTurns = turns_;
+    layout.mirrorH = mirrorH_;
+    layout.mirrorV = mirrorV_;
+    layout.sampling = (options_ & kViewAntiAlias) ? Sampling::Smooth : Sampling::Nearest;
     const size_t stride = size_t(image.bytesPerLine()) / 4;
     auto* bits = reinterpret_cast<uint32_t*>(image.bits()) +
                  size_t(part.y() - imageArea.y()) * stride + size_t(part.x() - imageArea.x());
-    renderArea(*source.raster, source.rowBegin, source.rowEnd, spec,
+    renderArea(*source.raster, source.rowBegin, source.rowEnd, layout,
                {part.x(), part.y(), part.width(), part.height()}, bits, stride);
     if (cacheKey_ && cacheKey_->dither >= 0) {
         mapToPalette(bits, part.width(), part.height(), stride, *palette(),

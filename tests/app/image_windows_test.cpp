@@ -47,8 +47,9 @@ TEST_F(ImageWindowsTest, WaitingFilesOpenOnlyOnceTheIntroHasEnded) {
 
 TEST_F(ImageWindowsTest, CaptionsGoThroughTheStatusWordsToThePath) {
     start();
+    // About 190 reports of rows, 5 ms each: several polls (every 250 ms) see it decoding.
     const QString path = QString::fromStdString(image("slow.bmp", 8, 3000));
-    oxim::Engine::instance().setDecodeThrottle(1ms);
+    oxim::Engine::instance().setDecodeThrottle(5ms);
     queue({path});
     QStringList seen;
     (void)QTest::qWaitFor([&] {

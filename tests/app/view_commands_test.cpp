@@ -402,3 +402,20 @@ TEST_F(ViewCommandsTest, TheInfoBoxReopensWhereItWasAfterARestart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's focus holder is a line edit; its clipboard keys must not hide the menus' own.
+TEST_F(ViewCommandsTest, MenuShortcutsWorkFromAnImageWindow) {
+    start();
+    auto ws = open({{20, 10}, {20, 10}});
+    frame->activateWindow();
+    ws[1]->Edit1->setFocus();
+    QTest::keyClick(ws[1]->Edit1, Qt::Key_V, Qt::ControlModifier);  // Mirror Vertical
+    EXPECT_TRUE(ws[1]->OrvexV1->MirrorV());
+    QTest::keyClick(ws[1]->Edit1, Qt::Key_C, Qt::ControlModifier);  // Close
+    flush();
+    EXPECT_EQ(windows().size(), 1);
+}
+
+}  // namespace
