@@ -273,6 +273,8 @@ void BrowsePanel::FormActivate() {
         oxplatform::setBusyCursor();
         FileListBox1->setMask(FilterComboBox1->Mask());
         Edit2->setText(FilterComboBox1->Mask());
+        // Selected, so that the first name typed replaces the pattern.
+        Edit2->selectAll();
         FirstActivation = false;
     }
     startPreviewTimer();

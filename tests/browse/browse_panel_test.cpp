@@ -35,6 +35,7 @@ TEST_F(BrowsePanelTest, CreationListsTheStartupFolderAndPreviewsItsFirstFile) {
         EXPECT_EQ(d.FileListBox1->Items(), (QStringList{"a.bmp", "b.bmp"}));
         // The first activation copies the filter's pattern into the list and the field.
         EXPECT_EQ(d.Edit2->text(), oxbrowse::kImagePattern);
+        EXPECT_EQ(d.Edit2->selectedText(), oxbrowse::kImagePattern) << "typing replaces it";
         EXPECT_EQ(d.FileListBox1->Mask(), oxbrowse::kImagePattern);
         EXPECT_EQ(selectedNames(d), QStringList{"a.bmp"});
         EXPECT_EQ(d.OrvexV1->Filename(), first);
