@@ -120,6 +120,7 @@ void TOXView::bindHandlers() {
         if (QAction* a = item(name)) connect(a, &QAction::triggered, this, handler);
     };
     // File
+    on("OpenFile", [this] { OpenFileClick(); });
     on("CloseFileMenuItem", [this] { CloseFileClick(); });
     on("CloseAllMenuItem", [this] { CloseAllClick(); });
     on("Delete1", [this] { DeleteClick(); });

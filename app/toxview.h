@@ -89,6 +89,9 @@ public:
     // Opens `path` in a new image window the way every opener does; answers the window.
     oxviewer::TImageView* openImageWindow(const QString& path);
 
+    // "&Open ...": the open image dialog, modal.
+    void OpenFileClick();
+
     // View commands.
     void RefreshMenus();
     void SetZoom(int scale);

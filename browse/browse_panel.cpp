@@ -1,0 +1,660 @@
+#include "browse/browse_panel.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <algorithm>
+
+#include "core/engine.h"
+#include "im_api.h"
+#include "platform/drive_list.h"
+#include "platform/file_list.h"
+#include "platform/file_names.h"
+#include "platform/filter_list.h"
+#include "platform/folder_list.h"
+#include "platform/key_hooks.h"
+#include "platform/message_seam.h"
+#include "platform/path_label.h"
+#include "platform/screen_cursor.h"
+#include "prefs/display_style.h"
+#include "view/orvexv.h"
+
+namespace oxbrowse {
+
+const QString kImagePattern =
+    QStringLiteral("*.TIF;*.BMP;*.PCX;*.DCX;*.GIF;*.JPG;*.JPE;*.JFI;*.PIC");
+const QString kImageFilter = QStringLiteral(
+    "All Supported Image Types|*.TIF;*.BMP;*.PCX;*.DCX;*.GIF;*.JPG;*.JPE;*.JFI;*.PIC|"
+    "BitMap (*.BMP)|*.BMP|DCX (*.DCX)|*.DCX|GIF (*.GIF)|*.GIF|PCX (*.PCX)|*.PCX|"
+    "TIFF (*.TIF)|*.TIF|JPEG (*.JPG;*.JPEG;*.JFIF)|*.JPG;*.JPE;*.JFI|All Files (*.*)|*.*");
+
+namespace {
+
+constexpr int kFileNameLength = 128;
+constexpr int kPageScrollWidth = 16;
+constexpr int kItemHeight = 16;
+// Rows the type-ahead lets its item fall below the top row before it scrolls.
+constexpr int kTypeAheadRows = 6;
+// Between the program title and the file name in the caption of a decoded preview.
+const QString kTitleGap = QStringLiteral("      ");
+
+QFont pixelFont(const QString& family, int pixels) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QFont panelFont() {
+    return pixelFont(QStringLiteral("MS Sans Serif"), 13);
+}
+
+QLabel* caption(const QString& text, QWidget* parent, const char* name) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(panelFont());
+    return label;
+}
+
+// A label of a fixed box, whose text changes while the window runs.
+QLabel* valueLabel(QWidget* parent, const char* name) {
+    QLabel* label = caption(QString(), parent, name);
+    label->setProperty("autoSize", false);
+    return label;
+}
+
+bool hasWildcard(const QString& text) {
+    return text.contains(u'*') || text.contains(u'?');
+}
+
+bool isEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool isCarriageReturn(const QString& text) {
+    return text == QStringLiteral("\r");
+}
+
+// The folder part of an absolute path, without a trailing "/" except for the root, and its name.
+QString folderPart(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString namePart(const QString& path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+}  // namespace
+
+ScrollBarMetrics scrollBarMetrics(const QScrollBar* bar) {
+    const QStyle* style = bar->style();
+    return {style->pixelMetric(QStyle::PM_ScrollBarSliderMin, nullptr, bar),
+            style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar)};
+}
+
+BrowsePanel::BrowsePanel(BrowseFrameLink link, BrowseTraits traits, QWidget* parent)
+    : QDialog(parent), link_(std::move(link)), traits_(traits) {
+    buildLists();
+    buildPreview();
+    buildDetails();
+    Timer1.setInterval(traits_.previewInterval);
+    addressTimer_.setSingleShot(true);
+    addressTimer_.setInterval(kAddressPause);
+    bindHandlers();
+}
+
+BrowsePanel::~BrowsePanel() = default;
+
+void BrowsePanel::buildLists() {
+    // Creation order is the tab order: the field, the lists, the combo boxes.
+    Edit2 = new QLineEdit(kImagePattern, this);
+    Edit2->setObjectName("Edit2");
+    Edit2->setMaxLength(kFileNameLength);
+    Edit2->setFont(panelFont());
+    FileListBox1 = new oxplatform::FileList(this);
+    FileListBox1->setObjectName("FileListBox1");
+    FileListBox1->setFont(panelFont());
+    FileListBox1->setItemHeight(kItemHeight);
+    FileListBox1->setFileTypes({.readOnly = true, .writable = true});
+    FileListBox1->setMask(kImagePattern);
+    mainlabel1 = new oxplatform::PathLabel(this);
+    mainlabel1->setObjectName("mainlabel1");
+    mainlabel1->setFont(panelFont());
+    DirectoryListBox = new oxplatform::FolderList(this);
+    DirectoryListBox->setObjectName("DirectoryListBox");
+    DirectoryListBox->setFont(panelFont());
+    FilterComboBox1 = new oxplatform::FilterList(this);
+    FilterComboBox1->setObjectName("FilterComboBox1");
+    FilterComboBox1->setFont(panelFont());
+    FilterComboBox1->setFilter(kImageFilter);
+    DriveComboBox = new oxplatform::DriveList(this);
+    DriveComboBox->setObjectName("DriveComboBox");
+    DriveComboBox->setFont(panelFont());
+}
+
+void BrowsePanel::buildPreview() {
+    // The preview comes from the stored layout: shrink to fit, every attribute; creation gives
+    // it the user's settings.
+    OrvexV1 = new oxim::TOrvexV(this);
+    OrvexV1->setObjectName("OrvexV1");
+    OrvexV1->BeginLoading();
+    OrvexV1->setScaling(oxim::sSHRINK_TO_FIT);
+    OrvexV1->setAttributes(oxim::kAllAttributes);
+    OrvexV1->setFocusPolicy(Qt::ClickFocus);
+    OrvexV1->Loaded();
+    // Known from the start: moving to the start-up folder during creation already defines the
+    // preview through it.
+    PreviewBuffer = OrvexV1->Buffer();
+
+    PageScroll = new QScrollBar(Qt::Vertical, this);
+    PageScroll->setObjectName("PageScroll");
+    PageScroll->resize(kPageScrollWidth, PageScroll->height());
+    PageScroll->setMinimum(1);
+    PageScroll->setValue(1);
+    PageScroll->setPageStep(1);
+    PageScroll->setToolTip(QStringLiteral("Select Page"));
+    PageScroll->hide();
+
+    ScrPage = new QFrame(this);
+    ScrPage->setObjectName("ScrPage");
+    ScrPage->setFrameStyle(QFrame::Box | QFrame::Plain);
+    ScrPage->setLineWidth(1);
+    ScrPage->setAutoFillBackground(true);
+    QPalette tag = ScrPage->palette();
+    tag.setColor(QPalette::Window, Qt::yellow);
+    tag.setColor(QPalette::WindowText, Qt::black);
+    ScrPage->setPalette(tag);
+    ScrPage->setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11));
+    PageCaption = new QLabel(ScrPage);
+    PageCaption->setObjectName("PageCaption");
+    PageCaption->move(4, 2);
+    ScrPage->resize(40, PageCaption->sizeHint().height() + 4);
+    ScrPage->hide();
+}
+
+void BrowsePanel::buildDetails() {
+    SizeCaption = caption(QStringLiteral("Size:"), this, "SizeCaption");
+    SizeLabel = valueLabel(this, "SizeLabel");
+    DateCaption = caption(QStringLiteral("Date:"), this, "DateCaption");
+    CreatedLabel = valueLabel(this, "CreatedLabel");
+    FileInfoPanel = new QFrame(this);
+    FileInfoPanel->setObjectName("FileInfoPanel");
+    FileInfoPanel->setFrameShape(QFrame::NoFrame);
+    DimCaption = caption(QStringLiteral("Dim:"), FileInfoPanel, "DimCaption");
+    DimLabel = valueLabel(FileInfoPanel, "DimLabel");
+    ColorCaption = caption(QStringLiteral("Colors:"), FileInfoPanel, "ColorCaption");
+    ColorLabel = valueLabel(FileInfoPanel, "ColorLabel");
+    PageLblCaption = caption(QStringLiteral("Page:"), FileInfoPanel, "PageLblCaption");
+    PageLbl = valueLabel(FileInfoPanel, "PageLbl");
+    FileInfoPanel->hide();
+    ErrorMessage = valueLabel(this, "ErrorMessage");
+    ErrorMessage->setAlignment(Qt::AlignCenter);
+    ErrorMessage->setWordWrap(true);
+    ErrorMessage->hide();
+}
+
+void BrowsePanel::bindHandlers() {
+    FileListBox1->setFileEdit(Edit2);
+    FileListBox1->OnClick = [this] { FileListBox1Click(); };
+    FileListBox1->OnChange = [this] { FileListBox1Change(); };
+    FileListBox1->OnEnter = [this] { FileListBox1Enter(); };
+    FileListBox1->OnDblClick = [this] { FileListBox1DblClick(); };
+    oxplatform::installKeyHooks(
+        FileListBox1,
+        {.keyDown = [this](int& key,
+                           Qt::KeyboardModifiers shift) { FileListBox1KeyDown(key, shift); },
+         .keyPress = [this](QString& text) { FileListBox1KeyPress(text); }});
+    DirectoryListBox->setFileList(FileListBox1);
+    DirectoryListBox->setDirLabel(mainlabel1);
+    DirectoryListBox->OnChange = [this] { DirectoryListBoxChange(); };
+    DirectoryListBox->OnExit = [this] { DirectoryListBoxExit(); };
+    oxplatform::installKeyHooks(
+        DirectoryListBox, {.keyPress = [this](QString& text) { DirectoryListBoxKeyPress(text); }});
+    DriveComboBox->setDirList(DirectoryListBox);
+    FilterComboBox1->setFileList(FileListBox1);
+    FilterComboBox1->OnClick = [this] { FilterComboBox1Click(); };
+    FilterComboBox1->OnChange = [this] { FilterComboBox1Change(); };
+    oxplatform::installKeyHooks(
+        Edit2,
+        {.keyDown = [this](int& key, Qt::KeyboardModifiers shift) { Edit2KeyDown(key, shift); },
+         .keyPress = [this](QString& text) { Edit2KeyPress(text); },
+         .keyUp = [this](int key, Qt::KeyboardModifiers shift) { Edit2KeyUp(key, shift); }});
+    connect(PageScroll, &QScrollBar::valueChanged, this, [this] { PageScrollChange(); });
+    connect(PageScroll, &QScrollBar::sliderMoved, this, [this] { PageScrollScroll(true); });
+    connect(PageScroll, &QScrollBar::sliderReleased, this, [this] { PageScrollScroll(false); });
+    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(&addressTimer_, &QTimer::timeout, this, [this] { previewTypedAddress(); });
+}
+
+// --- Creation, activation, layout ------------------------------------------------------------
+
+void BrowsePanel::FormCreate() {
+    oxviewer::ResetStatus(Tracker, OrvexV1);  // 1
+    FirstActivation = true;
+    oxplatform::setBusyCursor();
+    startPreviewTimer();
+    SizeLabel->clear();
+    CreatedLabel->clear();
+    oxprefs::ApplyDisplayStyle(this);  // 2
+    FileListBox1->setIntegralHeight(true);
+    const oxviewer::ViewDefaults defaults = link_.viewDefaults();  // 3
+    OrvexV1->setScale(defaults.scale);
+    OrvexV1->setAlignH(oxim::TIM_ALignH(defaults.alignH));
+    OrvexV1->setAlignV(oxim::TIM_AlignV(defaults.alignV));
+    OrvexV1->setAttributes(defaults.attributes);
+    const QString startup = link_.startupDirectory();  // 4
+    if (!startup.isEmpty()) moveToFolder(startup);
+    PreviewBuffer = OrvexV1->Buffer();  // 5
+    resetDetails();                     // 6
+    FileInfoPanel->hide();
+    startPreviewTimer();
+    if (FileListBox1->count() > 0) {  // 7
+        FileListBox1->setSelected(0, true);
+        previewRestart(CurrentFile());
+    }
+    OkSelUpd();  // 8
+    // The layout rule: never narrower than 500, never shorter than the details.
+    setMinimumSize(500, FileInfoPanel->y() + FileInfoPanel->height() + 4);
+}
+
+void BrowsePanel::FormDestroy() {
+    oxplatform::setNormalCursor();
+    link_.storeStartupDirectory(FileListBox1->Directory());
+    OrvexV1->setFilename(QString());
+}
+
+void BrowsePanel::FormActivate() {
+    if (FirstActivation) {
+        oxplatform::setBusyCursor();
+        FileListBox1->setMask(FilterComboBox1->Mask());
+        Edit2->setText(FilterComboBox1->Mask());
+        // Selected, so that the first name typed replaces the pattern.
+        Edit2->selectAll();
+        FirstActivation = false;
+    }
+    startPreviewTimer();
+}
+
+void BrowsePanel::FormShow() {
+    OrvexV1->setAlignV(oxim::IM_ALIGNV_TOP);
+}
+
+void BrowsePanel::FormResize() {
+    // The client size floor of the normal state is the window's minimum size (FormCreate).
+    OrvexV1->resize(width() - OrvexV1->x() - PageScroll->width() - 4,
+                    height() - OrvexV1->y() - PageScroll->width() - 2);
+    // Placed on every resize, so that a file with pages shown after a resize finds the bar at
+    // the window's edge.
+    PageScroll->move(width() - PageScroll->width() - 2, PageScroll->y());
+    if (OrvexV1->Pages() != 1) ShowPageScroll(OrvexV1->Pages());
+    if (link_.showFrame) link_.showFrame(!isMinimized());
+}
+
+void BrowsePanel::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+    if (event->type() == QEvent::WindowStateChange) FormResize();
+}
+
+void BrowsePanel::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+void BrowsePanel::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void BrowsePanel::done(int result) {
+    addressTimer_.stop();
+    QDialog::done(result);
+}
+
+// --- Shared steps ------------------------------------------------------------------------------
+
+QString BrowsePanel::CurrentFile() const {
+    return FileListBox1->FileName();
+}
+
+QString BrowsePanel::absolutePath(const QString& text) const {
+    return QDir::cleanPath(QDir::current().absoluteFilePath(text));
+}
+
+void BrowsePanel::startPreviewTimer() {
+    if (!Timer1.isActive()) Timer1.start();
+}
+
+void BrowsePanel::resetDetails() {
+    oxviewer::ResetStatus(Tracker, OrvexV1);
+    SizeLabel->clear();
+    CreatedLabel->clear();
+}
+
+void BrowsePanel::pageBarToFirst() {
+    PageScroll->setValue(PageScroll->minimum());
+}
+
+void BrowsePanel::previewRestart(const QString& path) {
+    // The page goes back first, so that the new file is never asked for the old file's page.
+    if (OrvexV1->PageNo() != 0) OrvexV1->setPageNo(0);
+    OrvexV1->setFilename(path);
+    pageBarToFirst();
+    FileInfoPanel->hide();
+    resetDetails();
+    startPreviewTimer();
+}
+
+void BrowsePanel::definePreview(const QString& path) {
+    // The control's page follows the buffer, which starts at the first page; a page left over
+    // from the previous file would be shown, and opened, for this one.
+    if (OrvexV1->PageNo() != 0) OrvexV1->setPageNo(0);
+    IM_DefineImage(PreviewBuffer, path.toUtf8().constData());
+    pageBarToFirst();
+}
+
+bool BrowsePanel::moveToFolder(const QString& folder) {
+    return DirectoryListBox->setDirectory(folder);
+}
+
+void BrowsePanel::DeselectAll() {
+    FileListBox1->DeselectAll();
+}
+
+void BrowsePanel::OkSelUpd() {
+    ErrorMessage->hide();
+    OrvexV1->show();
+}
+
+// --- Preview timer and pages -------------------------------------------------------------------
+
+void BrowsePanel::Timer1Timer() {
+    if (oxplatform::busyCursorShown()) oxplatform::setNormalCursor();  // 1
+    // Nothing to show: the preview is idle and the details stay hidden.
+    if (OrvexV1->Filename().isEmpty()) {
+        Timer1.stop();
+        return;
+    }
+    if (!oxviewer::PollStatus(Tracker)) return;  // 2
+    SizeLabel->setText(Tracker.SizeText);        // 3
+    CreatedLabel->setText(Tracker.DateText);
+    if (Tracker.LastStatus >= 0 && (Tracker.LastStatus & 8)) {  // 4
+        ErrorMessage->setText(Tracker.ErrorText);
+        ErrorMessage->show();
+        FileInfoPanel->hide();
+    } else {  // 5
+        if (Tracker.DimensionsKnown && OrvexV1->Pages() > 1)
+            ShowPageScroll(OrvexV1->Pages());
+        else
+            HidePageScroll();
+        ColorLabel->setText(Tracker.ColorsText);
+        DimLabel->setText(Tracker.DimensionsText);
+        PageLbl->setText(Tracker.PageText);
+        FileInfoPanel->show();
+        if (Tracker.Finished)
+            setWindowTitle(link_.programTitle() + kTitleGap + Tracker.FileName);
+        else
+            setWindowTitle(Tracker.StatusWord + u' ' + Tracker.FileName);
+    }
+    if (Tracker.Finished) Timer1.stop();  // 6
+}
+
+void BrowsePanel::ShowPageScroll(int pages) {
+    if (pages < 2) {  // 1
+        PageScroll->hide();
+        return;
+    }
+    PageScroll->setMaximum(pages);  // 2
+    PageScroll->setValue(OrvexV1->PageNo() + 1);
+    const ScrollBarMetrics metrics = scrollBarMetrics(PageScroll);  // 3
+    const int height = std::min(metrics.thumb + 3 * pages + 2 * metrics.arrow, OrvexV1->height());
+    PageScroll->resize(PageScroll->width(), height);
+    ScrPage->move(ScrPage->x(),
+                  PageScroll->y() + PageScroll->height() / 2 - ScrPage->height() / 2);  // 4
+    PageScroll->show();                                                                 // 5
+}
+
+void BrowsePanel::HidePageScroll() {
+    PageScroll->hide();
+}
+
+void BrowsePanel::PageScrollChange() {
+    // While the thumb is dragged the bar's value may not have followed it yet.
+    const int pos = PageScroll->sliderPosition();
+    if (pos != OrvexV1->PageNo() + 1) OrvexV1->setPageNo(pos - 1);         // 1
+    PageCaption->setText(QStringLiteral("Page ") + QString::number(pos));  // 2
+    PageCaption->adjustSize();
+    ScrPage->resize(PageCaption->width() + 8, ScrPage->height());
+    ScrPage->move(PageScroll->x() - ScrPage->width() - 2, ScrPage->y());
+    PageLbl->setText(QString::number(pos) + QStringLiteral(" of ") +  // 3
+                     QString::number(OrvexV1->Pages()));
+    resetDetails();  // 4
+    startPreviewTimer();
+}
+
+void BrowsePanel::PageScrollScroll(bool tracking) {
+    if (!tracking) {
+        ScrPage->hide();
+        return;
+    }
+    PageScrollChange();
+    ScrPage->raise();
+    ScrPage->show();
+}
+
+// --- File list -----------------------------------------------------------------------------------
+
+void BrowsePanel::FileListBox1Click() {
+    const int row = FileListBox1->ItemIndex();
+    if (row >= 0) Edit2->setText(FileListBox1->Items()[row]);
+    const QString current = CurrentFile();
+    if (current != OrvexV1->Filename()) previewRestart(current);
+    OkSelUpd();
+}
+
+void BrowsePanel::FileListBox1Change() {
+    if (FileListBox1->count() > 0 && FileListBox1->SelCount() == 0)
+        FileListBox1->setSelected(0, true);
+    previewRestart(CurrentFile());
+    ErrorMessage->hide();
+    OkSelUpd();
+}
+
+void BrowsePanel::FileListBox1KeyDown(int& key, Qt::KeyboardModifiers) {
+    if (key != Qt::Key_Space) return;
+    const int row = FileListBox1->ItemIndex();
+    if (FileListBox1->count() > 0 && row >= 0) Edit2->setText(FileListBox1->Items()[row]);
+}
+
+void BrowsePanel::FileListBox1KeyPress(QString& text) {
+    if (isCarriageReturn(text)) text.clear();
+}
+
+void BrowsePanel::FileListBox1Enter() {
+    const int row = FileListBox1->ItemIndex();
+    if (FileListBox1->count() > 0 && row >= 0) Edit2->setText(FileListBox1->Items()[row]);
+}
+
+// --- Folder list ---------------------------------------------------------------------------------
+
+void BrowsePanel::DirectoryListBoxChange() {
+    oxplatform::setBusyCursor();
+    startPreviewTimer();
+    if (FileListBox1->count() > 0) {
+        FileListBox1->setSelected(0, true);
+        definePreview(CurrentFile());
+        OrvexV1->setBuffer(PreviewBuffer);
+        resetDetails();
+        FileInfoPanel->hide();
+        startPreviewTimer();
+    } else {
+        OrvexV1->setFilename(QString());
+        resetDetails();
+        FileInfoPanel->hide();
+    }
+}
+
+void BrowsePanel::DirectoryListBoxExit() {
+    // Leaving the list asks for nothing new: a preview already on its first page of the current
+    // file is left to go on decoding.
+    if (FileListBox1->count() > 0) {
+        if (OrvexV1->PageNo() != 0) OrvexV1->setPageNo(0);
+        pageBarToFirst();
+        const QString current = CurrentFile();
+        if (OrvexV1->Filename() != current) OrvexV1->setFilename(current);
+    } else if (!OrvexV1->Filename().isEmpty()) {
+        OrvexV1->setFilename(QString());
+    }
+}
+
+void BrowsePanel::DirectoryListBoxKeyPress(QString& text) {
+    if (!isCarriageReturn(text)) return;
+    text.clear();
+    if (!DirectoryListBox->openCurrent()) oxplatform::beep();
+}
+
+// --- Filter list ---------------------------------------------------------------------------------
+
+void BrowsePanel::FilterComboBox1Click() {
+    oxplatform::setBusyCursor();
+    startPreviewTimer();
+    FileListBox1->setMask(FilterComboBox1->Mask());
+    OrvexV1->setFilename(QString());
+    OrvexV1->setPageNo(0);
+    pageBarToFirst();
+    if (FileListBox1->count() > 0) OrvexV1->setFilename(CurrentFile());
+    startPreviewTimer();
+}
+
+void BrowsePanel::FilterComboBox1Change() {
+    if (FileListBox1->count() > 0) {
+        FileListBox1->setSelected(0, true);
+        OrvexV1->setFilename(CurrentFile());
+        if (OrvexV1->PageNo() != 0) OrvexV1->setPageNo(0);
+        pageBarToFirst();
+    } else {
+        OrvexV1->setFilename(QString());
+    }
+}
+
+// --- File name field -----------------------------------------------------------------------------
+
+void BrowsePanel::Edit2KeyDown(int& key, Qt::KeyboardModifiers) {
+    if (key == Qt::Key_Down || key == Qt::Key_Up) {
+        FileListBox1->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    if (!isEnter(key)) return;
+    key = 0;
+    enterTypedText();
+}
+
+void BrowsePanel::Edit2KeyPress(QString& text) {
+    if (isCarriageReturn(text)) text.clear();
+}
+
+bool BrowsePanel::openTypedName(const QString&, const QString&) {
+    return false;
+}
+
+void BrowsePanel::enterTypedText() {
+    const QString typed = Edit2->text().trimmed();
+    // A web address is neither a path nor a pattern, whatever its query holds.
+    const bool address = oxim::isWebAddress(typed.toStdString());
+    const QString full = address ? typed : absolutePath(typed);
+    const bool wild = !address && hasWildcard(full);  // 1
+    if (!wild && openTypedName(typed, full)) return;  // 2
+    QString folder, name;
+    if (!wild && link_.checkPath(full) == 2) {  // 3
+        folder = full;
+    } else {  // 4
+        folder = address ? QString() : folderPart(full);
+        name = namePart(full);
+        if (folder.isEmpty() || link_.checkPath(folder) != 2) {
+            oxplatform::beep();
+            return;
+        }
+    }
+    if (folder != FileListBox1->Directory()) {  // 5
+        if (wild) FileListBox1->setMask(QStringLiteral("x"));
+        if (!moveToFolder(folder)) {
+            // A folder that may not be entered is as good as missing.
+            oxplatform::beep();
+            return;
+        }
+    }
+    if (wild) {  // 6
+        if (FileListBox1->Mask() != name) FileListBox1->setMask(name);
+        Edit2->clear();
+    } else {
+        Edit2->setText(name);
+        if (!name.isEmpty()) oxplatform::beep();
+    }
+    Edit2->selectAll();  // 7
+}
+
+void BrowsePanel::Edit2KeyUp(int, Qt::KeyboardModifiers) {
+    const QString text = Edit2->text();
+    const QString typed = text.trimmed();
+    if (!hasWildcard(typed)) {  // 1
+        if (traits_.previewsAddresses && oxim::isWebAddress(typed.toStdString())) {
+            scheduleAddressPreview(typed);
+            return;
+        }
+        const QString full = absolutePath(text);
+        if (!text.isEmpty() && link_.checkPath(full) == 1) {
+            if (OrvexV1->Filename() != full) previewRestart(full);
+            return;
+        }
+    }
+    addressTimer_.stop();
+    pendingAddress_.clear();
+    if (typed.contains(u'/')) return;  // 2
+    typeAhead(typed);
+}
+
+void BrowsePanel::typeAhead(const QString& typed) {
+    const QStringList& items = FileListBox1->Items();
+    if (items.isEmpty()) return;  // 3
+    // The list is sorted with the comparison used here, so the first item that the text does
+    // not sort after is found by halving.
+    const qsizetype length = typed.size();
+    const auto found = std::partition_point(items.begin(), items.end(), [&](const QString& item) {
+        return oxplatform::compareNamesNoCase(typed, QStringView(item).left(length)) > 0;
+    });
+    if (found == items.end()) return;  // 4
+    if (oxplatform::compareNamesNoCase(typed, QStringView(*found).left(length)) != 0) return;
+    const int row = int(found - items.begin());
+    if (row == FileListBox1->ItemIndex()) return;
+    DeselectAll();  // 5
+    definePreview(FileListBox1->pathOf(*found));
+    resetDetails();
+    FileInfoPanel->hide();
+    FileListBox1->setItemIndex(row);
+    FileListBox1->setSelected(row, true);
+    startPreviewTimer();
+    HidePageScroll();
+    const int top = FileListBox1->TopIndex();  // 6
+    if (row < top || row > top + kTypeAheadRows) FileListBox1->setTopIndex(row);
+}
+
+void BrowsePanel::scheduleAddressPreview(const QString& address) {
+    // Keys that leave the address as it is (arrows, the release of Enter) do not put the
+    // preview off again.
+    if (address == pendingAddress_) return;
+    pendingAddress_ = address;
+    addressTimer_.start();
+}
+
+void BrowsePanel::previewTypedAddress() {
+    const QString address = pendingAddress_;
+    if (address.isEmpty() || Edit2->text().trimmed() != address) return;
+    if (OrvexV1->Filename() != address) previewRestart(address);
+}
+
+}  // namespace oxbrowse

@@ -1,0 +1,239 @@
+#include "browse/open_image_dialog.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+
+#include "core/engine.h"
+#include "platform/drive_list.h"
+#include "platform/file_list.h"
+#include "platform/filter_list.h"
+#include "platform/folder_list.h"
+#include "platform/screen_cursor.h"
+#include "platform/screen_place.h"
+#include "view/orvexv.h"
+#include "viewer/image_window.h"
+
+namespace oxbrowse {
+
+namespace {
+
+constexpr int kClientWidth = 594;
+constexpr int kClientHeight = 326;
+
+// The stored layout: the lists in two columns on the left, the buttons and details below them,
+// the preview on the right with the page scroll bar at its edge.
+constexpr QRect kEdit2{8, 8, 144, 22};
+constexpr QRect kFileList{8, 34, 144, 148};
+constexpr QRect kFolderLabel{160, 10, 148, 18};
+constexpr QRect kFolderList{160, 34, 148, 148};
+constexpr QRect kFilterList{8, 188, 144, 24};
+constexpr QRect kDriveList{160, 188, 148, 24};
+constexpr QRect kOkButton{8, 218, 96, 26};
+constexpr QRect kSelectButton{110, 218, 96, 26};
+constexpr QRect kCancelButton{212, 218, 96, 26};
+constexpr QPoint kSizeCaption{8, 250};
+constexpr QRect kSizeLabel{48, 250, 260, 16};
+constexpr QPoint kDateCaption{8, 266};
+constexpr QRect kCreatedLabel{48, 266, 260, 16};
+constexpr QRect kDetails{8, 286, 300, 36};
+constexpr QRect kPreview{316, 8, 258, 300};
+
+QFont systemFont() {
+    QFont font(QStringLiteral("System"));
+    font.setPixelSize(13);
+    return font;
+}
+
+// The OK button's glyph: a green tick; its disabled look is drawn from it.
+QIcon okGlyph() {
+    QPixmap pixmap(18, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(QColor(0, 128, 0), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    const QPointF tick[] = {{3, 9}, {7, 14}, {15, 4}};
+    painter.drawPolyline(tick, 3);
+    return QIcon(pixmap);
+}
+
+QPushButton* button(const QString& text, const QIcon& glyph, QWidget* parent, const char* name,
+                    const QRect& place) {
+    auto* b = new QPushButton(glyph, text, parent);
+    b->setObjectName(name);
+    b->setGeometry(place);
+    // Enter belongs to the field and the list, never to a default button.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+// Sets the frame's flags and the cursor back at the end of OpenSelected, however it ends.
+class OpeningRun {
+public:
+    explicit OpeningRun(const TOpnFile::FrameLink& link) : link_(link) {
+        link_.setBulkWindowOp(true);
+    }
+    ~OpeningRun() {
+        link_.setBulkWindowOp(false);
+        oxplatform::setNormalCursor();
+    }
+
+private:
+    const TOpnFile::FrameLink& link_;
+};
+
+}  // namespace
+
+TOpnFile::TOpnFile(FrameLink link, QWidget* parent)
+    : BrowsePanel(link.panel, BrowseTraits{}, parent), link_(std::move(link)) {
+    setObjectName("OpnFile");
+    setWindowTitle(QStringLiteral("Open an Image File"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setFont(systemFont());
+    buildButtons();
+    placeControls();
+    resize(kClientWidth, kClientHeight);
+    oxplatform::centreOnScreen(this);
+    FormCreate();
+}
+
+TOpnFile::~TOpnFile() {
+    FormDestroy();
+}
+
+void TOpnFile::buildButtons() {
+    OKButton = button(QStringLiteral("OK"), okGlyph(), this, "OKButton", kOkButton);
+    SelectButton = button(QStringLiteral("Select"), QIcon(), this, "SelectButton", kSelectButton);
+    CancelButton =
+        button(QStringLiteral("Cancel"), style()->standardIcon(QStyle::SP_DialogCancelButton), this,
+               "CancelButton", kCancelButton);
+    connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
+    connect(SelectButton, &QPushButton::clicked, this, [this] { SelectButtonClick(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { BitBtnClick(); });
+}
+
+void TOpnFile::placeControls() {
+    Edit2->setGeometry(kEdit2);
+    FileListBox1->setGeometry(kFileList);
+    mainlabel1->setGeometry(kFolderLabel);
+    DirectoryListBox->setGeometry(kFolderList);
+    FilterComboBox1->setGeometry(kFilterList);
+    DriveComboBox->setGeometry(kDriveList);
+    SizeCaption->move(kSizeCaption);
+    SizeLabel->setGeometry(kSizeLabel);
+    DateCaption->move(kDateCaption);
+    CreatedLabel->setGeometry(kCreatedLabel);
+    FileInfoPanel->setGeometry(kDetails);
+    // Two rows in the details panel, the values in line with the size and date above.
+    DimCaption->move(0, 2);
+    DimLabel->setGeometry(kSizeLabel.left() - kDetails.left(), 2, 100, 16);
+    ColorCaption->move(150, 2);
+    ColorLabel->setGeometry(200, 2, 100, 16);
+    PageLblCaption->move(0, 19);
+    PageLbl->setGeometry(kSizeLabel.left() - kDetails.left(), 19, 100, 16);
+    ErrorMessage->setGeometry(kDetails);
+    OrvexV1->setGeometry(kPreview);
+    PageScroll->setGeometry(kClientWidth - PageScroll->width() - 2, kPreview.top(),
+                            PageScroll->width(), kPreview.height());
+}
+
+void TOpnFile::FormCreate() {
+    BrowsePanel::FormCreate();
+    link_.showWindowMenu(false);
+}
+
+void TOpnFile::FormDestroy() {
+    link_.enableOpenFile();
+    link_.showWindowMenu(true);
+    BrowsePanel::FormDestroy();
+    link_.destroyed();
+}
+
+void TOpnFile::OkSelUpd() {
+    const bool any = FileListBox1->SelCount() > 0;
+    OKButton->setEnabled(any);
+    SelectButton->setEnabled(any);
+    BrowsePanel::OkSelUpd();
+}
+
+void TOpnFile::OpenSelected() {
+    // Modality keeps the frame from input while the dialog shows; hidden, it no longer does,
+    // so the frame has nothing to enable or disable here.
+    const OpeningRun run(link_);                    // 1
+    const int current = FileListBox1->ItemIndex();  // 2
+    const int page = OrvexV1->PageNo();
+    const QStringList items = FileListBox1->Items();
+    for (int row = 0; row < items.size(); ++row) {  // 3
+        if (!FileListBox1->Selected(row)) continue;
+        oxplatform::setBusyCursor();
+        startPreviewTimer();
+        oxviewer::TImageView* window = link_.openImageWindow(FileListBox1->pathOf(items[row]));
+        if (row == current && window && page != 0) window->OrvexV1->setPageNo(page);
+    }
+    link_.refreshMenus();  // 4
+}
+
+void TOpnFile::OKButtonClick() {
+    hide();
+    OpenSelected();
+    accept();
+}
+
+void TOpnFile::SelectButtonClick() {
+    hideKeepingRun();
+    OpenSelected();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TOpnFile::BitBtnClick() {
+    reject();
+}
+
+void TOpnFile::hideKeepingRun() {
+    // The dialog's own hiding would end its modal run; the window's hiding only hides it.
+    QWidget::setVisible(false);
+}
+
+void TOpnFile::FileListBox1DblClick() {
+    const QString current = CurrentFile();
+    // A double-click beside the items, with no current file, opens nothing.
+    if (current.isEmpty()) return;
+    link_.openImageWindow(current);
+    accept();
+}
+
+void TOpnFile::FileListBox1KeyDown(int& key, Qt::KeyboardModifiers shift) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+        BrowsePanel::FileListBox1KeyDown(key, shift);
+        return;
+    }
+    key = 0;
+    hide();
+    OpenSelected();
+    link_.focusNewestWindow();
+    accept();
+}
+
+bool TOpnFile::openTypedName(const QString& typed, const QString& path) {
+    QString name;
+    if (oxim::isWebAddress(typed.toStdString()))
+        name = typed;
+    else if (frameLink().checkPath(path) == 1)
+        name = path;
+    else
+        return false;
+    link_.openImageWindow(name);
+    accept();
+    return true;
+}
+
+}  // namespace oxbrowse

@@ -1,0 +1,259 @@
+#include "file_list.h"
+
+#include <QAbstractListModel>
+#include <QDir>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace oxplatform {
+
+// The names, shown one a row; the list owns them and resets the model around every re-read, so
+// that a folder of many thousand files costs one reset, not a signal a row.
+class FileList::Model : public QAbstractListModel {
+public:
+    Model(const QStringList& names, QObject* parent) : QAbstractListModel(parent), names_(names) {}
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(names_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= names_.size()) return {};
+        return names_[index.row()];
+    }
+    void reset(const std::function<void()>& change) {
+        beginResetModel();
+        change();
+        endResetModel();
+    }
+
+private:
+    const QStringList& names_;
+};
+
+// Every row has the list's item height.
+class FileList::RowDelegate : public QStyledItemDelegate {
+public:
+    explicit RowDelegate(const FileList* list)
+        : QStyledItemDelegate(const_cast<FileList*>(list)), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), list_->ItemHeight());
+    }
+
+private:
+    const FileList* list_;
+};
+
+namespace {
+
+QString absoluteFolder(const QString& folder) {
+    return QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+}
+
+// Changes the list makes itself are not the user's.
+class QuietScope {
+public:
+    explicit QuietScope(bool& quiet) : quiet_(quiet), was_(quiet) { quiet_ = true; }
+    ~QuietScope() { quiet_ = was_; }
+
+private:
+    bool& quiet_;
+    bool was_;
+};
+
+}  // namespace
+
+FileList::FileList(QWidget* parent)
+    : QListView(parent),
+      directory_(absoluteFolder(QStringLiteral("."))),
+      model_(new Model(names_, this)) {
+    setProperty("oxKind", QStringLiteral("FileList"));
+    setModel(model_);
+    setItemDelegate(new RowDelegate(this));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideRight);
+    auto userChange = [this] {
+        if (!quiet_) userChanged_ = true;
+    };
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, userChange);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, userChange);
+    reread();
+}
+
+FileList::~FileList() = default;
+
+void FileList::setDirectory(const QString& folder) {
+    const QString target = absoluteFolder(folder);
+    if (target == directory_) return;
+    directory_ = target;
+    Update();
+}
+
+void FileList::setMask(const QString& masks) {
+    if (masks == mask_.text()) return;
+    mask_ = FileMask(masks);
+    Update();
+}
+
+void FileList::setFileTypes(FileTypes types) {
+    if (types.readOnly == types_.readOnly && types.writable == types_.writable) return;
+    types_ = types;
+    Update();
+}
+
+void FileList::Update() {
+    reread();
+    Change();
+}
+
+void FileList::reread() {
+    QuietScope quiet(quiet_);
+    model_->reset([this] { listFiles(directory_, mask_, types_, names_); });
+    // The first item is current, unselected, as in a freshly filled list.
+    if (!names_.isEmpty())
+        selectionModel()->setCurrentIndex(indexOf(0), QItemSelectionModel::NoUpdate);
+    keepIntegralHeight();
+}
+
+void FileList::Change() {
+    if (fileEdit_) {
+        const QString current = FileName();
+        fileEdit_->setText(current.isEmpty() ? Mask() : names_[ItemIndex()]);
+    }
+    if (OnChange) OnChange();
+}
+
+QModelIndex FileList::indexOf(int row) const {
+    return model_->index(row, 0);
+}
+
+int FileList::ItemIndex() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void FileList::setItemIndex(int row) {
+    QuietScope quiet(quiet_);
+    selectionModel()->setCurrentIndex(indexOf(row), QItemSelectionModel::NoUpdate);
+}
+
+bool FileList::Selected(int row) const {
+    return row >= 0 && row < count() && selectionModel()->isSelected(indexOf(row));
+}
+
+void FileList::setSelected(int row, bool selected) {
+    if (row < 0 || row >= count()) return;
+    QuietScope quiet(quiet_);
+    selectionModel()->select(
+        indexOf(row), selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+int FileList::SelCount() const {
+    return int(selectionModel()->selectedRows().size());
+}
+
+void FileList::DeselectAll() {
+    QuietScope quiet(quiet_);
+    selectionModel()->clearSelection();
+}
+
+int FileList::TopIndex() const {
+    if (names_.isEmpty()) return 0;
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    return top.isValid() ? top.row() : verticalScrollBar()->value();
+}
+
+void FileList::setTopIndex(int row) {
+    if (row < 0 || row >= count()) return;
+    scrollTo(indexOf(row), QAbstractItemView::PositionAtTop);
+}
+
+QString FileList::FileName() const {
+    const int row = ItemIndex();
+    if (row < 0 || !Selected(row)) return {};
+    return pathOf(names_[row]);
+}
+
+QString FileList::pathOf(const QString& name) const {
+    return directory_.endsWith(u'/') ? directory_ + name : directory_ + u'/' + name;
+}
+
+void FileList::setFileEdit(QLineEdit* edit) {
+    fileEdit_ = edit;
+}
+
+void FileList::setItemHeight(int pixels) {
+    itemHeight_ = std::max(1, pixels);
+    // The view measures rows once; a new height needs a new measure.
+    setUniformItemSizes(false);
+    setUniformItemSizes(true);
+    keepIntegralHeight();
+}
+
+void FileList::setIntegralHeight(bool on) {
+    integralHeight_ = on;
+    keepIntegralHeight();
+}
+
+void FileList::keepIntegralHeight() {
+    if (!integralHeight_ || sizing_) return;
+    const int frame = 2 * frameWidth();
+    const int rows = std::max(1, (height() - frame) / itemHeight_);
+    const int wanted = rows * itemHeight_ + frame;
+    if (wanted == height()) return;
+    sizing_ = true;
+    resize(width(), wanted);
+    sizing_ = false;
+}
+
+template <typename Input>
+void FileList::userInput(Input input) {
+    const int before = ItemIndex();
+    userChanged_ = false;
+    input();
+    if (!userChanged_) return;
+    userChanged_ = false;
+    if (OnClick) OnClick();
+    if (ItemIndex() != before) Change();
+}
+
+void FileList::mousePressEvent(QMouseEvent* event) {
+    userInput([&] { QListView::mousePressEvent(event); });
+}
+
+void FileList::mouseReleaseEvent(QMouseEvent* event) {
+    userInput([&] { QListView::mouseReleaseEvent(event); });
+}
+
+void FileList::mouseMoveEvent(QMouseEvent* event) {
+    userInput([&] { QListView::mouseMoveEvent(event); });
+}
+
+void FileList::mouseDoubleClickEvent(QMouseEvent* event) {
+    userInput([&] { QListView::mouseDoubleClickEvent(event); });
+    if (OnDblClick) OnDblClick();
+}
+
+void FileList::keyPressEvent(QKeyEvent* event) {
+    userInput([&] { QListView::keyPressEvent(event); });
+}
+
+void FileList::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    // The list is entered when the focus moves to it inside its window, not when its window is
+    // activated again.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    if (OnEnter) OnEnter();
+}
+
+void FileList::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    keepIntegralHeight();
+}
+
+}  // namespace oxplatform

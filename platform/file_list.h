@@ -1,0 +1,106 @@
+// The file list: the files of one folder that a mask takes, sorted by name as type-ahead
+// expects (platform/file_names.h), one name a row, with multiple selection. It can be bound to
+// a file name field, into which it writes the current file's name whenever its current item
+// changes.
+//
+// Events, as the windows bind them: OnClick runs whenever the user changes the selection or the
+// current item (mouse or keys); OnChange runs after every re-read of the folder and after a user
+// action that moved the current item, once the bound field has been written; OnDblClick on a
+// double-click; OnEnter when the list receives the focus. Changes made through the functions
+// below raise no event except OnChange after a re-read. UI thread only.
+#pragma once
+
+#include <QListView>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+#include "platform/file_names.h"
+
+class QLineEdit;
+
+namespace oxplatform {
+
+class FileList : public QListView {
+    Q_OBJECT
+public:
+    // Lists the current folder with the mask "*.*".
+    explicit FileList(QWidget* parent = nullptr);
+    ~FileList() override;
+
+    // The folder listed, absolute, without a trailing "/" except for the root. Setting another
+    // one (made absolute against the current folder) re-reads the list.
+    QString Directory() const { return directory_; }
+    void setDirectory(const QString& folder);
+    // The masks listed; setting different masks re-reads the list.
+    QString Mask() const { return mask_.text(); }
+    void setMask(const QString& masks);
+    // Which files are listed (all but hidden ones by default); other types re-read the list.
+    void setFileTypes(FileTypes types);
+    // Reads the folder again and raises OnChange.
+    void Update();
+
+    int count() const { return int(names_.size()); }
+    const QStringList& Items() const { return names_; }
+    // The current (focused) item, -1 for none.
+    int ItemIndex() const;
+    void setItemIndex(int row);
+    bool Selected(int row) const;
+    void setSelected(int row, bool selected);
+    int SelCount() const;
+    // Clears the selection of every item.
+    void DeselectAll();
+    // The first visible row, and scrolling so that `row` is it (as far as the list scrolls).
+    int TopIndex() const;
+    void setTopIndex(int row);
+    // The current file: the folder, "/" and the current item's name when that item is selected;
+    // empty otherwise.
+    QString FileName() const;
+    // The full path of `name` in the listed folder.
+    QString pathOf(const QString& name) const;
+
+    // The file name field the list writes to; none by default.
+    void setFileEdit(QLineEdit* edit);
+    int ItemHeight() const { return itemHeight_; }
+    void setItemHeight(int pixels);
+    // When on, the list's height is kept to a whole number of rows.
+    void setIntegralHeight(bool on);
+    bool IntegralHeight() const { return integralHeight_; }
+
+    std::function<void()> OnClick, OnChange, OnDblClick, OnEnter;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Model;
+    class RowDelegate;
+    // Runs a user's input through the list and raises the events it calls for.
+    template <typename Input>
+    void userInput(Input input);
+    void Change();
+    void reread();
+    void keepIntegralHeight();
+    QModelIndex indexOf(int row) const;
+
+    QString directory_;
+    FileMask mask_;
+    FileTypes types_;
+    QStringList names_;
+    Model* model_;
+    QPointer<QLineEdit> fileEdit_;
+    int itemHeight_ = 16;
+    bool integralHeight_ = false;
+    bool sizing_ = false;
+    // Set while the list changes its own selection, so that only the user's changes count.
+    bool quiet_ = false;
+    bool userChanged_ = false;
+};
+
+}  // namespace oxplatform

@@ -1,0 +1,62 @@
+// The folder list: the path of one folder from the root down, one folder a row, then that
+// folder's subfolders. Moving it to a folder makes that folder the process's current folder,
+// moves the file list bound to it, writes the path into the bound label and shows the folder's
+// volume in the bound drive list.
+//
+// The user moves it by double-clicking a row or pressing Enter on it (the highlighted row's
+// folder opens); arrows and single clicks only move the highlight. OnChange runs after every
+// move, once the bound controls follow; OnExit when the focus leaves it for another control of
+// its window. UI thread only.
+#pragma once
+
+#include <QListWidget>
+#include <QPointer>
+#include <functional>
+
+class QLabel;
+
+namespace oxplatform {
+
+class DriveList;
+class FileList;
+
+class FolderList : public QListWidget {
+    Q_OBJECT
+public:
+    // Shows the current folder.
+    explicit FolderList(QWidget* parent = nullptr);
+
+    // The folder shown, absolute, without a trailing "/" except for the root.
+    QString Directory() const { return directory_; }
+    // Moves to `folder` (made absolute against the current folder). False, and nothing changes,
+    // when it is no folder or cannot be made the current folder (no permission to enter it).
+    // Moving to the folder already shown changes nothing and answers true.
+    bool setDirectory(const QString& folder);
+    // Opens the highlighted row's folder; false as setDirectory.
+    bool openCurrent();
+    // The folder of `row`.
+    QString pathOf(int row) const;
+
+    void setFileList(FileList* list);
+    void setDirLabel(QLabel* label);
+
+    std::function<void()> OnChange, OnExit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    friend class DriveList;
+    class RowDelegate;
+    void rebuild();
+    void addRow(const QString& name, const QString& path, int depth, bool open);
+
+    QString directory_;
+    QPointer<FileList> fileList_;
+    QPointer<QLabel> dirLabel_;
+    QPointer<DriveList> driveList_;
+};
+
+}  // namespace oxplatform
