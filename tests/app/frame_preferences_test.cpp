@@ -214,7 +214,7 @@ TEST_F(FramePreferencesTest, ChangesSurviveIntoTheNextRun) {
     runCommand("Display1", [&](QDialog* d) {
         if (auto* fonts = qobject_cast<QFontDialog*>(d)) {
             QFont chosen("DejaVu Serif", 15);
-            chosen.setItalic(true);
+            chosen.setBold(true);  // the plain DejaVu fonts have bold faces but no italic ones
             fonts->setCurrentFont(chosen);
             auto* colour = fonts->findChild<oxprefs::FontColorBox*>()->ColorList;
             colour->setCurrentIndex(colour->findText("Maroon"));
@@ -239,7 +239,7 @@ TEST_F(FramePreferencesTest, ChangesSurviveIntoTheNextRun) {
                              "DitherFast=False\n", "ScrollBars=False\n", "ViewProgressive=True\n",
                              "AntiAlias=True\n", "SuspendTimer=False\n", "SuspendPaint=False\n",
                              "SuspendKey=True\n", "Font5Name=DejaVu Serif\n", "Font5Size=15\n",
-                             "Font5StyleItalic=True\n", "Font5Color=128\n", "Color3=6307872\n"})
+                             "Font5StyleBold=True\n", "Font5Color=128\n", "Color3=6307872\n"})
         EXPECT_TRUE(text.contains(line)) << line;
 
     EXPECT_EQ(engineMask(), unsigned(127 - 16 - 32));
@@ -252,7 +252,7 @@ TEST_F(FramePreferencesTest, ChangesSurviveIntoTheNextRun) {
     const QFont labelFont = window->ErrorMessage->font();
     EXPECT_EQ(labelFont.family(), "DejaVu Serif");
     EXPECT_EQ(labelFont.pointSize(), 15);
-    EXPECT_TRUE(labelFont.italic());
+    EXPECT_TRUE(labelFont.bold());
     EXPECT_EQ(window->ErrorMessage->palette().color(QPalette::WindowText), QColor(0x80, 0, 0));
     EXPECT_EQ(window->Edit1->palette().color(QPalette::Base), QColor(0x20, 0x40, 0x60));
 }

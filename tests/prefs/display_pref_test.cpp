@@ -153,7 +153,7 @@ TEST_F(DisplayPrefTest, AFontGoesToEverySelectedSlotAndRestylesTheDialogAndTheFr
     ASSERT_EQ(dialog->selectedSlots(), (QList<int>{5, 6}));
     QFont chosen("DejaVu Serif");
     chosen.setPointSize(15);
-    chosen.setItalic(true);
+    chosen.setBold(true);  // the plain DejaVu fonts have bold faces but no italic ones
     chooseFont(chosen, "Red");
     QTest::mouseClick(dialog->Button1, Qt::LeftButton);
 
@@ -165,7 +165,7 @@ TEST_F(DisplayPrefTest, AFontGoesToEverySelectedSlotAndRestylesTheDialogAndTheFr
         SCOPED_TRACE(slot);
         EXPECT_EQ(DisplayFonts[slot].font.family(), "DejaVu Serif");
         EXPECT_EQ(DisplayFonts[slot].size(), 15);
-        EXPECT_TRUE(DisplayFonts[slot].font.italic());
+        EXPECT_TRUE(DisplayFonts[slot].font.bold());
         EXPECT_EQ(DisplayFonts[slot].color, 0x0000FFu);
         EXPECT_EQ(DisplayFonts[slot].pitch, 1);
     }
