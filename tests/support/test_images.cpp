@@ -84,4 +84,42 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::vector<uint8_t> makeTiffPages(int pages, int width, int height) {
+    std::vector<uint8_t> out{'I', 'I', 42, 0, 0, 0, 0, 0};
+    auto put = [&](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out[at + i] = uint8_t(value >> (8 * i));
+    };
+    size_t link = 4;  // where the offset of the next directory goes
+    for (int page = 0; page < pages; ++page) {
+        const uint32_t pixels = uint32_t(out.size());
+        out.insert(out.end(), size_t(width) * height, uint8_t(page * 37));
+        if (out.size() % 2) out.push_back(0);
+        const uint32_t directory = uint32_t(out.size());
+        put(link, directory, 4);
+        const uint32_t entries[][3] = {
+            {256, 4, uint32_t(width)},
+            {257, 4, uint32_t(height)},
+            {258, 3, 8},
+            {259, 3, 1},
+            {262, 3, 1},
+            {273, 4, pixels},
+            {277, 3, 1},
+            {278, 4, uint32_t(height)},
+            {279, 4, uint32_t(width * height)},
+        };
+        out.resize(out.size() + 2 + std::size(entries) * 12 + 4, 0);
+        put(directory, uint32_t(std::size(entries)), 2);
+        size_t at = directory + 2;
+        for (const auto& e : entries) {
+            put(at, e[0], 2);
+            put(at + 2, e[1], 2);
+            put(at + 4, 1, 4);
+            put(at + 8, e[2], e[1] == 3 ? 2 : 4);
+            at += 12;
+        }
+        link = at;
+    }
+    return out;
+}
+
 }  // namespace oxtest

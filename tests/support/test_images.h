@@ -32,6 +32,9 @@ uint32_t testPattern(int x, int y);
 // An uncompressed bottom-up 24-bit Windows BMP.
 std::vector<uint8_t> makeBmp24(int width, int height, const PixelFunction& pixel = testPattern,
                                int xPelsPerMeter = 0, int yPelsPerMeter = 0);
+// An uncompressed 8-bit grey TIFF of `pages` pages of `width` x `height`, each page a shade of
+// its own.
+std::vector<uint8_t> makeTiffPages(int pages, int width = 8, int height = 6);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace oxtest
