@@ -94,12 +94,6 @@ QList<QRect> tileCells(int count, const QRect& printable, bool landscape) {
     return cells;
 }
 
-QRect deviceRect(const QRect& preview, int previewScale, const QPoint& printOffset) {
-    const int scale = previewScale;
-    return QRect(scale * preview.x() - printOffset.x(), scale * preview.y() - printOffset.y(),
-                 scale * preview.width(), scale * preview.height());
-}
-
 QRect dragWithin(const QRect& rect, const QPoint& by, const QSize& bounds, QPoint* heldBack) {
     const QPoint wanted = rect.topLeft() + by;
     QPoint held = wanted;

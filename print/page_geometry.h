@@ -46,10 +46,6 @@ QRect keepOnPage(const QRect& image, const QRect& printable);
 // dropped, and the area shared out row by row so that the cells fill it.
 QList<QRect> tileCells(int count, const QRect& printable, bool landscape);
 
-// Where an image laid out at `preview` (sheet coordinates) prints, in device pixels counted
-// from the printable area's corner, `printOffset` device pixels from the sheet's.
-QRect deviceRect(const QRect& preview, int previewScale, const QPoint& printOffset);
-
 // Moves `rect` by `by`, held inside `bounds` (its size kept); answers the rectangle and, in
 // `heldBack`, how far the hold moved it back against the wanted place.
 QRect dragWithin(const QRect& rect, const QPoint& by, const QSize& bounds, QPoint* heldBack);

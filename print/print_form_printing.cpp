@@ -82,11 +82,18 @@ void TPrintForm::printPage() {
     }
     TPrtMsg box(this);
     oxplatform::setBusyCursor();
+    // Preview pixels onto device pixels: the sheet's corner is the printing offset before the
+    // printable area's, and one preview pixel is PreviewScale device pixels. The engine then
+    // fits each image into its place as the preview does, so an image smaller than its place
+    // prints at the size the preview shows rather than at its pixel count at the printer's
+    // resolution, and lands on its device rectangle.
+    painter.translate(-PrintOffset);
+    painter.scale(PreviewScale, PreviewScale);
     for (oxim::TOrvexV* control : pageImages()) {
-        const QRect device = deviceRect(control->geometry(), PreviewScale, PrintOffset);
+        const QRect place = control->geometry();
         box.say(control->Filename());
         waitForPicture(control->Buffer());
-        IM_PaintDC(&painter, control->Buffer(), device, QRect(QPoint(0, 0), device.size()), device,
+        IM_PaintDC(&painter, control->Buffer(), place, QRect(QPoint(0, 0), place.size()), place,
                    int(PaintFlags));
     }
     box.say("Closing Print Job");

@@ -1,6 +1,9 @@
 #include "prt_msg.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QWindow>
 
 #include "platform/screen_place.h"
 
@@ -10,6 +13,8 @@ namespace {
 
 constexpr int kClientWidth = 414;
 constexpr int kClientHeight = 51;
+// How long the box waits to be on the screen before the job goes on without it.
+constexpr int kShowWaitMs = 500;
 
 }  // namespace
 
@@ -29,11 +34,20 @@ TPrtMsg::TPrtMsg(QWidget* parent)
     Msg->setFont(font);
     oxplatform::centreOnScreen(this);
     show();
+    // The job that follows keeps the event loop from running: the box must be up before it.
+    QElapsedTimer waited;
+    waited.start();
+    while (!exposed() && waited.elapsed() < kShowWaitMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+}
+
+bool TPrtMsg::exposed() const {
+    return windowHandle() && windowHandle()->isExposed();
 }
 
 void TPrtMsg::say(const QString& text) {
     Msg->setText(text);
-    Msg->repaint();
+    if (exposed()) Msg->repaint();
 }
 
 }  // namespace oxprint

@@ -19,6 +19,9 @@ class TPrtMsg : public QDialog {
 
     // Shows `text` at once: the job that follows keeps the event loop from painting.
     void say(const QString& text);
+
+  private:
+    bool exposed() const;
 };
 
 }  // namespace oxprint
