@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPrinter>
-#include <QProcess>
 #include <QTest>
 #include <memory>
 
@@ -16,47 +15,12 @@
 #include "im_api.h"
 #include "platform/message_seam.h"
 #include "print/print_form.h"
+#include "printed_pages.h"
 #include "qt_geometry_printer.h"
 #include "support/test_images.h"
 #include "view/orvexv.h"
 
 namespace oxtest {
-
-// 0xRRGGBB pixels of one colour.
-inline PixelFunction solid(uint32_t rgb) {
-    return [rgb](int, int) { return rgb; };
-}
-
-// Pages of a PDF as images, through pdftoppm at `dpi`; empty when it fails.
-inline QList<QImage> pdfPages(const QString& pdf, int dpi, const QString& workFolder) {
-    const QString prefix = QDir(workFolder).filePath("page");
-    QProcess pdftoppm;
-    pdftoppm.start(QStringLiteral(OXVIEW_PDFTOPPM), {"-r", QString::number(dpi), pdf, prefix});
-    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0) return {};
-    QList<QImage> pages;
-    const QStringList files = QDir(workFolder).entryList({"page-*.ppm"}, QDir::Files, QDir::Name);
-    for (const QString& file : files) pages.append(QImage(QDir(workFolder).filePath(file)));
-    return pages;
-}
-
-// True when two colours differ by less than a rendering's rounding in every channel.
-inline bool nearColour(QRgb a, QRgb b) {
-    return std::abs(qRed(a) - qRed(b)) < 60 && std::abs(qGreen(a) - qGreen(b)) < 60 &&
-           std::abs(qBlue(a) - qBlue(b)) < 60;
-}
-
-// The bounding box of the pixels close to `rgb`.
-inline QRect areaOf(const QImage& page, QRgb rgb) {
-    QRect box;
-    const QImage image = page.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (nearColour(row[x], rgb)) box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
-}
 
 class PrintFormTest : public ::testing::Test {
   protected:
@@ -119,7 +83,7 @@ class PrintFormTest : public ::testing::Test {
 
     QString imageFile(const std::string& name, int w, int h, uint32_t rgb = 0) {
         const std::string path = dir.file(name);
-        writeFile(path, rgb ? makeBmp24(w, h, solid(rgb)) : makeBmp24(w, h));
+        writeFile(path, rgb ? makeBmp24(w, h, solidColour(rgb)) : makeBmp24(w, h));
         return QString::fromStdString(path);
     }
     // An image window's image: a buffer of the engine, decoded.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -11,8 +12,9 @@ namespace oxtest {
 TempDir::TempDir() {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = std::filesystem::temp_directory_path() /
-                         ("oxview-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+        auto candidate =
+            std::filesystem::temp_directory_path() /
+            ("oxview-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
         if (std::filesystem::create_directory(candidate)) {
             path_ = candidate;
             return;
@@ -27,7 +29,8 @@ TempDir::~TempDir() {
 }
 
 uint32_t testPattern(int x, int y) {
-    return (uint32_t(x * 7 & 0xFF) << 16) | (uint32_t(y * 5 & 0xFF) << 8) | uint32_t((x ^ y) & 0xFF);
+    return (uint32_t(x * 7 & 0xFF) << 16) | (uint32_t(y * 5 & 0xFF) << 8) |
+           uint32_t((x ^ y) & 0xFF);
 }
 
 namespace {
@@ -75,6 +78,47 @@ std::vector<uint8_t> makeBmp24(int width, int height, const PixelFunction& pixel
         }
         for (uint32_t pad = uint32_t(width) * 3; pad < stride; ++pad) out.push_back(0);
     }
+    return out;
+}
+
+std::vector<uint8_t> makeSolidGif(int width, int height, uint32_t rgb) {
+    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    put16(out, uint16_t(width));
+    put16(out, uint16_t(height));
+    out.insert(out.end(), {0x80, 0, 0});  // a global table of two colours
+    out.insert(out.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 0, 0, 0});
+    out.push_back(',');
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, uint16_t(width));
+    put16(out, uint16_t(height));
+    out.push_back(0);
+    out.push_back(2);  // the minimum code size: codes of three bits, clear 4, end 5
+    std::vector<uint8_t> codes;
+    uint32_t bits = 0;
+    int count = 0;
+    auto emit = [&](uint32_t code) {
+        bits |= code << count;
+        count += 3;
+        while (count >= 8) {
+            codes.push_back(uint8_t(bits));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (int i = 0; i < width * height; ++i) {
+        if (i % 2 == 0) emit(4);
+        emit(0);
+    }
+    emit(5);
+    if (count > 0) codes.push_back(uint8_t(bits));
+    for (size_t at = 0; at < codes.size(); at += 255) {
+        const size_t n = std::min<size_t>(255, codes.size() - at);
+        out.push_back(uint8_t(n));
+        out.insert(out.end(), codes.begin() + long(at), codes.begin() + long(at + n));
+    }
+    out.push_back(0);
+    out.push_back(';');
     return out;
 }
 
