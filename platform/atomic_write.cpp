@@ -1,10 +1,9 @@
 #include "atomic_write.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
-#include <QDir>
 #include <QRegularExpression>
 
 #include <fcntl.h>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace oxplatform {
 
@@ -74,7 +74,6 @@ bool removeIfStale(const QString& path, time_t olderThan) {
     bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
                  info.st_mtime <= olderThan;
     if (stale && ::flock(fd, LOCK_EX | LOCK_NB) != 0) stale = errno != EWOULDBLOCK;
-    // Unlinked while locked, so that no writer can start on it in between.
     const bool removed = stale && ::unlink(name.constData()) == 0;
     ::close(fd);
     return removed;
