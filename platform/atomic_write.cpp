@@ -1,8 +1,9 @@
 #include "atomic_write.h"
 
+#include "temporary_file.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,47 +30,6 @@ QString replacedFile(const QString& path) {
     return info.absoluteFilePath();
 }
 
-// Creates a new file beside `target` with a name no one uses; the umask applies to its mode.
-int createTemporaryBeside(const QString& target, QByteArray* temporaryName) {
-    const QFileInfo info(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QStringLiteral("%1/.%2.%3.tmp")
-                                 .arg(info.absolutePath(), info.fileName())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
-        *temporaryName = QFile::encodeName(name);
-        const int fd =
-            ::open(temporaryName->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-bool writeAll(int fd, const QByteArray& contents) {
-    const char* data = contents.constData();
-    qsizetype left = contents.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-// Makes the rename itself survive a crash; a folder that cannot be opened for this is not an
-// error, the data are already on the disk.
-void syncFolder(const QString& target) {
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& contents, QString* error) {
@@ -83,12 +43,13 @@ bool writeFileAtomically(const QString& path, const QByteArray& contents, QStrin
     }
 
     QByteArray temporaryName;
-    const int fd = createTemporaryBeside(target, &temporaryName);
+    const int fd = createTemporaryBeside(target, 0666, &temporaryName);
     if (fd < 0) {
         if (error) *error = describeErrno(path, errno);
         return false;
     }
-    bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
+    bool written = writeAll(fd, contents.constData(), static_cast<size_t>(contents.size())) &&
+                   ::fsync(fd) == 0;
     if (written && replacing) written = ::fchmod(fd, old.st_mode & 07777) == 0;
     int failure = written ? 0 : errno;
     if (::close(fd) != 0 && written) {
