@@ -220,11 +220,11 @@ QString fileNameProblem(const QString& name) {
     return {};
 }
 
-namespace {
-
-QString folderOf(const QString& path) {
-    return path.left(path.lastIndexOf('/') + 1);
+QString pathInSameFolder(const QString& path, const QString& name) {
+    return path.left(path.lastIndexOf('/') + 1) + name;
 }
+
+namespace {
 
 bool exists(const QByteArray& name, struct stat* info) {
     return ::lstat(name.constData(), info) == 0;
@@ -254,7 +254,7 @@ RenameResult renameFile(const QString& path, const QString& newName, QString* re
         if (reason) *reason = problem;
         return RenameResult::Failed;
     }
-    const QString renamed = folderOf(path) + newName;
+    const QString renamed = pathInSameFolder(path, newName);
     if (renamed == path) return RenameResult::Renamed;
     if (renameWithoutReplacing(QFile::encodeName(path), QFile::encodeName(renamed)) == 0)
         return RenameResult::Renamed;

@@ -48,6 +48,9 @@ int CopyOrMoveFile(const QString& source, const QString& destination, bool move,
 // a "/" or a zero character), or an empty text when it can.
 QString fileNameProblem(const QString& name);
 
+// The path of a file named `name` in the folder of `path` (all of `path` up to its last "/").
+QString pathInSameFolder(const QString& path, const QString& name);
+
 enum class RenameResult { Renamed, NameTaken, Failed };
 
 // Gives the file `path` the name `newName` in its own folder, never replacing a file that

@@ -1,7 +1,7 @@
-// The confirmation dialog: the answer each button, key and the close box leaves in
-// OptionsAnswer; what SetupOptions shows for a caller's buffer, one file or two; All allowed or
-// not; the message's lines.
-#include "browse/options_form.h"
+// The confirmation dialog: the answer its run returns for each button, key and the close
+// box; what SetupOptions shows for a caller's buffer, one file or two; All allowed or not; the
+// message's lines.
+#include "maintenance/options_form.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +13,21 @@
 
 #include "app/dialog_run.h"
 #include "im_api.h"
+#include "prefs/display_style.h"
 #include "support/test_images.h"
 #include "view/image_view.h"
 #include "view/orvexv.h"
-#include "prefs/display_style.h"
 
 namespace {
 
-using oxbrowse::OptionsAnswer;
-using oxbrowse::TOptionsForm;
+using oxmaintenance::TOptionsForm;
 
 constexpr unsigned char kUnanswered = 99;
 
 class OptionsFormTest : public ::testing::Test {
   protected:
     // The program holds the library for as long as it runs, as the main frame does.
-    void SetUp() override {
-        IM_Init(0);
-        OptionsAnswer = kUnanswered;
-    }
+    void SetUp() override { IM_Init(0); }
     void TearDown() override { IM_DeInit(); }
 
     QString image(const std::string& name, int w, int h) {
@@ -42,6 +38,13 @@ class OptionsFormTest : public ::testing::Test {
     static bool decoded(int buffer) {
         return QTest::qWaitFor([buffer] { return (IM_BufStatus(buffer) & (4 | 8)) != 0; }, 10000) &&
                (IM_BufStatus(buffer) & 4);
+    }
+    // What the run of `form`, driven by `drive` once it shows, answered; kUnanswered when the
+    // run had not ended when `drive` returned.
+    static unsigned char answerOf(TOptionsForm& form, const std::function<void()>& drive) {
+        unsigned char answer = kUnanswered;
+        const bool ended = oxtest::runDriven(form, drive, [&] { answer = form.run(); });
+        return ended ? answer : kUnanswered;
     }
     // As the overwrite question asks it.
     std::unique_ptr<TOptionsForm> overwriteForm() {
@@ -62,12 +65,10 @@ TEST_F(OptionsFormTest, EachButtonStoresItsAnswerAndEndsTheRun) {
     } cases[] = {{"yes", 0}, {"no", 1}, {"All", 2}, {"cancel", 3}, {"RenameBtn", 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        OptionsAnswer = kUnanswered;
         auto form = overwriteForm();
         auto* button = form->findChild<QPushButton*>(c.button);
         ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(oxtest::runDriven(*form, [&] { QTest::mouseClick(button, Qt::LeftButton); }));
-        EXPECT_EQ(OptionsAnswer, c.answer);
+        EXPECT_EQ(answerOf(*form, [&] { QTest::mouseClick(button, Qt::LeftButton); }), c.answer);
     }
 }
 
@@ -80,18 +81,17 @@ TEST_F(OptionsFormTest, KeysAnswerThroughTheirButtons) {
                  {"Enter presses the default Yes", Qt::Key_Return, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        OptionsAnswer = kUnanswered;
         auto form = overwriteForm();
-        EXPECT_TRUE(oxtest::runDriven(*form, [&] { QTest::keyClick(form->OrvexV1, c.key); }));
-        EXPECT_EQ(OptionsAnswer, c.answer);
+        EXPECT_EQ(answerOf(*form, [&] { QTest::keyClick(form->OrvexV1, c.key); }), c.answer);
     }
 }
 
 TEST_F(OptionsFormTest, ClosingWithoutAButtonAnswersCancel) {
     auto form = overwriteForm();
-    OptionsAnswer = oxbrowse::kOptionsYes;
-    EXPECT_TRUE(oxtest::runDriven(*form, [&] { form->close(); }));
-    EXPECT_EQ(OptionsAnswer, oxbrowse::kOptionsCancel);
+    EXPECT_EQ(answerOf(*form, [&] { form->close(); }), oxmaintenance::kOptionsCancel);
+    // A second run of the same dialog starts unanswered: a close box then still means Cancel.
+    EXPECT_EQ(answerOf(*form, [&] { form->yes->click(); }), oxmaintenance::kOptionsYes);
+    EXPECT_EQ(answerOf(*form, [&] { form->close(); }), oxmaintenance::kOptionsCancel);
 }
 
 TEST_F(OptionsFormTest, ACallersBufferIsShownAndOutlivesTheDialog) {

@@ -5,13 +5,12 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "view/orvexv.h"
-#include "prefs/display_style.h"
+#include "platform/message_seam.h"
 #include "platform/screen_place.h"
+#include "prefs/display_style.h"
+#include "view/orvexv.h"
 
-namespace oxbrowse {
-
-unsigned char OptionsAnswer = kOptionsCancel;
+namespace oxmaintenance {
 
 namespace {
 
@@ -133,6 +132,13 @@ void TOptionsForm::SetupOptions(const QString& firstName, const QString& secondN
     }
 }
 
+OptionsAnswer TOptionsForm::run() {
+    answer_ = kOptionsCancel;
+    answered_ = false;
+    oxplatform::runModal(this);
+    return answer_;
+}
+
 void TOptionsForm::yesClick() {
     answer(kOptionsYes);
 }
@@ -153,8 +159,8 @@ void TOptionsForm::cancelClick() {
     answer(kOptionsCancel);
 }
 
-void TOptionsForm::answer(unsigned char value) {
-    OptionsAnswer = value;
+void TOptionsForm::answer(OptionsAnswer value) {
+    answer_ = value;
     answered_ = true;
     close();
 }
@@ -164,9 +170,9 @@ void TOptionsForm::done(int result) {
 }
 
 void TOptionsForm::FormClose(int result) {
-    if (!answered_) OptionsAnswer = kOptionsCancel;
+    if (!answered_) answer_ = kOptionsCancel;
     answered_ = false;
     QDialog::done(result);
 }
 
-}  // namespace oxbrowse
+}  // namespace oxmaintenance
