@@ -36,7 +36,8 @@ public:
     // image the caller holds: OrvexV1 then shows that buffer and leaves it to the caller when
     // the dialog is freed. A non-empty `secondName` (the existing destination) shows in
     // OrvexV2; without it OrvexV1 spans the dialog. A carriage return in `message` starts a
-    // new line.
+    // new line. A message longer than the stored box holds (a long path) makes the box, and the
+    // dialog with it, taller, so that the question under the path still shows.
     void SetupOptions(const QString& firstName, const QString& secondName, const QString& message,
                       bool allowAll, int buffer);
 
@@ -62,6 +63,7 @@ private:
     void buildViews();
     void buildLabels();
     void buildButtons();
+    void fitMessage();
     QPushButton* addButton(const QString& caption, int left, void (TOptionsForm::*handler)());
     void yesClick();
     void AllClick();

@@ -22,7 +22,7 @@ constexpr int kWidestName = 360;
 }  // namespace
 
 TRenameForm::TRenameForm(const QString& name, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(parent, oxplatform::kDialogBorder) {
     setObjectName("RenameForm");
     setWindowTitle("Rename File");
 

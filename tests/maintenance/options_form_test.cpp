@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -210,6 +211,66 @@ TEST_F(OptionsFormTest, TheLayoutIsTheStoredOne) {
     for (const auto& b : buttons) {
         EXPECT_EQ(b.button->text(), b.caption);
         EXPECT_EQ(b.button->geometry(), QRect(b.left, 212, 85, 25)) << b.caption;
+    }
+}
+
+TEST_F(OptionsFormTest, ALongPathMakesTheDialogTallerSoThatTheQuestionStillShows) {
+    const QString deep = QString::fromStdString(dir.file("")) +
+                         "Holiday pictures from the summer/a second folder of them/"
+                         "and_one_more_without_any_spaces_in_its_name_at_all_0001/";
+    const struct {
+        const char* name;
+        QString message;
+        bool grows;
+    } cases[] = {
+        {"short", "File \"b.bmp\" already exists\rOverwrite?", false},
+        {"long path", "File \"" + deep + "b.bmp\" already exists\rOverwrite?", true},
+        {"long path without spaces",
+         "Delete file:" + QString(deep).remove(' ') + QString(40, 'x') + ".bmp", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TOptionsForm form;
+        form.SetupOptions(image("a.bmp", 4, 4), "", c.message, true, -1);
+        const QLabel* label = form.OptionsLabel;
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                               Qt::TextWordWrap, label->text());
+        EXPECT_LE(needed.width(), label->width()) << "the path breaks at its slashes";
+        EXPECT_GE(label->height(), needed.height()) << "every line shows";
+        EXPECT_EQ(form.height() > 241, c.grows);
+        EXPECT_EQ(form.height() - 241, label->height() - 33);
+        for (QPushButton* b : {form.yes, form.All, form.RenameBtn, form.no, form.cancel}) {
+            EXPECT_GE(b->y(), label->geometry().bottom()) << b->text().toStdString();
+            EXPECT_EQ(b->geometry().bottom(), form.height() - 5);
+        }
+    }
+}
+
+TEST_F(OptionsFormTest, AScreenReaderHearsTheMessageTheImagesAndTheAnswers) {
+    auto form = overwriteForm();
+    form->setWindowTitle("Confirm Overwrite");
+    form->show();
+    auto accessible = [](QObject* object) { return QAccessible::queryAccessibleInterface(object); };
+    ASSERT_NE(accessible(form.get()), nullptr);
+    EXPECT_EQ(accessible(form.get())->text(QAccessible::Name), "Confirm Overwrite");
+    EXPECT_EQ(accessible(form->OptionsLabel)->text(QAccessible::Name),
+              "File \"b.bmp\" already exists\nOverwrite?");
+    EXPECT_EQ(accessible(form->OrvexV1)->text(QAccessible::Name), form->OrvexV1->Filename());
+    EXPECT_EQ(accessible(form->OrvexV2)->text(QAccessible::Name), form->OrvexV2->Filename());
+    EXPECT_FALSE(form->OrvexV2->Filename().isEmpty());
+    const struct {
+        QPushButton* button;
+        const char* name;
+    } buttons[] = {{form->yes, "Yes"},
+                   {form->All, "All"},
+                   {form->RenameBtn, "Rename"},
+                   {form->no, "No"},
+                   {form->cancel, "Cancel"}};
+    for (const auto& b : buttons) {
+        QAccessibleInterface* button = accessible(b.button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->role(), QAccessible::Button);
+        EXPECT_EQ(button->text(QAccessible::Name), b.name);
     }
 }
 
