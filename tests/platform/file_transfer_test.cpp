@@ -2,6 +2,7 @@
 // failure leaves behind (never a partial or hidden file, never a lost one), locks held by a
 // second real process, and a real full disk.
 #include "platform/file_transfer.h"
+#include "platform/file_status.h"
 #include "platform/peer_process.h"
 #include "support/scoped_trash.h"
 
@@ -20,7 +21,9 @@
 using oxplatform::CopyOrMoveFile;
 using oxplatform::DeleteResult;
 using oxplatform::RenameResult;
+using oxtest::modeOf;
 using oxtest::PeerProcess;
+using oxtest::statOf;
 
 namespace {
 
@@ -45,16 +48,6 @@ void writeTo(const QString& path, const QByteArray& data) {
 QByteArray readFrom(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-struct stat statOf(const QString& path) {
-    struct stat info {};
-    ::lstat(QFile::encodeName(path).constData(), &info);
-    return info;
-}
-
-mode_t modeOf(const QString& path) {
-    return statOf(path).st_mode & 07777;
 }
 
 void setModified(const QString& path, time_t seconds, long nanoseconds) {
