@@ -1,9 +1,10 @@
 #include "atomic_write.h"
 
+#include "temporary_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <fcntl.h>
@@ -33,35 +34,11 @@ QString replacedFile(const QString& path) {
     return info.absoluteFilePath();
 }
 
-// The names of the temporary files made for `target`, the one pattern that the writer makes
-// and the clean-up recognises.
-QString temporaryName(const QString& target, quint32 random) {
-    const QFileInfo info(target);
-    return QStringLiteral("%1/.%2.%3.tmp")
-        .arg(info.absolutePath(), info.fileName())
-        .arg(random, 8, 16, QChar('0'));
-}
+// The names of the temporary files made for `target` (see createTemporaryBeside), the pattern
+// that the clean-up recognises.
 QRegularExpression temporaryPattern(const QString& target) {
     return QRegularExpression(QStringLiteral("\\A\\.%1\\.[0-9a-f]{8}\\.tmp\\z")
                                   .arg(QRegularExpression::escape(QFileInfo(target).fileName())));
-}
-
-// Creates a new file beside `target` with a name no one uses, locked while this process writes
-// it; the umask applies to its mode.
-int createTemporaryBeside(const QString& target, QByteArray* name) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = QFile::encodeName(temporaryName(target, QRandomGenerator::global()->generate()));
-        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            // Where the file system has no locks, the clean-up goes by the file's age alone.
-            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-            return fd;
-        }
-        if (errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 // Removes one temporary file if it is stale: ours, a regular file, old enough, and no writer
@@ -77,31 +54,6 @@ bool removeIfStale(const QString& path, time_t olderThan) {
     const bool removed = stale && ::unlink(name.constData()) == 0;
     ::close(fd);
     return removed;
-}
-
-bool writeAll(int fd, const QByteArray& contents) {
-    const char* data = contents.constData();
-    qsizetype left = contents.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-// Makes the rename itself survive a crash; a folder that cannot be opened for this is not an
-// error, the data are already on the disk.
-void syncFolder(const QString& target) {
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -124,12 +76,13 @@ bool writeFileAtomically(const QString& path, const QByteArray& contents, QStrin
     }
 
     QByteArray temporaryName;
-    const int fd = createTemporaryBeside(target, &temporaryName);
+    const int fd = createTemporaryBeside(target, 0666, &temporaryName);
     if (fd < 0) {
         if (error) *error = describeErrno(path, errno);
         return false;
     }
-    bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
+    bool written = writeAll(fd, contents.constData(), static_cast<size_t>(contents.size())) &&
+                   ::fsync(fd) == 0;
     if (written && replacing) written = ::fchmod(fd, old.st_mode & 07777) == 0;
     int failure = written ? 0 : errno;
     if (::close(fd) != 0 && written) {

@@ -1,5 +1,6 @@
 #include "platform/instance_lock.h"
 #include "platform/handoff_channel.h"
+#include "platform/file_status.h"
 #include "platform/peer_process.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +19,11 @@
 
 using oxplatform::InstanceLock;
 using oxplatform::RuntimeFolder;
+using oxtest::modeOf;
 using oxtest::PeerProcess;
+using oxtest::statOf;
 
 namespace {
-
-struct stat statOf(const QString& path) {
-    struct stat info {};
-    ::lstat(QFile::encodeName(path).constData(), &info);
-    return info;
-}
-
-mode_t modeOf(const QString& path) {
-    return statOf(path).st_mode & 07777;
-}
 
 bool makeFolder(const QString& path, mode_t mode) {
     return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 &&
