@@ -12,7 +12,7 @@
 namespace oxslides {
 
 class SlideClock {
-public:
+  public:
     virtual ~SlideClock() = default;
 
     // Ticks every interval() milliseconds from now until stopped.
@@ -28,7 +28,7 @@ public:
 
 // The clock of a running program: a QTimer.
 class TimerClock final : public SlideClock {
-public:
+  public:
     TimerClock();
     void start() override { timer_.start(); }
     void stop() override { timer_.stop(); }
@@ -36,7 +36,7 @@ public:
     void setInterval(int milliseconds) override;
     int interval() const override { return timer_.interval(); }
 
-private:
+  private:
     QTimer timer_;
 };
 

@@ -10,8 +10,10 @@ std::array<QRect, 4> slideCells(int images, QSize client) {
     const int right = w + W % 2;
     const int lower = h + H % 2;
     switch (images) {
-        case 1: return {QRect(0, 0, W, H), QRect(), QRect(), QRect()};
-        case 2: return {QRect(0, 0, w, H), QRect(w, 0, right, H), QRect(), QRect()};
+        case 1:
+            return {QRect(0, 0, W, H), QRect(), QRect(), QRect()};
+        case 2:
+            return {QRect(0, 0, w, H), QRect(w, 0, right, H), QRect(), QRect()};
         case 3:
             return {QRect(0, 0, w, h), QRect(w, 0, right, h), QRect(0, h, W, lower), QRect()};
         default:

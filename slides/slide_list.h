@@ -21,7 +21,7 @@ struct TSlideFolder {
 // The records in order of creation, FirstFolder to LastFolder. A record stays at its address
 // until FreeFolders, so entries may point at it.
 class SlideFolders {
-public:
+  public:
     // The first record whose Folder equals `folder` exactly, or none.
     const TSlideFolder* FindFolder(const QString& folder) const;
     // A new record after LastFolder.
@@ -34,7 +34,7 @@ public:
     int count() const { return int(records_.size()); }
     const std::list<TSlideFolder>& records() const { return records_; }
 
-private:
+  private:
     std::list<TSlideFolder> records_;
 };
 

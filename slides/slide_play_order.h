@@ -24,7 +24,7 @@ inline constexpr int kUndecodeable = 65535;
 void ShuffleOrder(std::vector<int>& order, const SlideRandom& random);
 
 class SlidePlayOrder {
-public:
+  public:
     // The entries 0 .. entries - 1 in list order, shuffled once when `randomOrder` is set.
     SlidePlayOrder(int entries, bool randomOrder, SlideRandom random);
 
@@ -41,7 +41,7 @@ public:
     // marked already.
     bool markUndecodeable(int entry);
 
-private:
+  private:
     // PlayPos one on; past the end it starts again at 0, shuffling first when RandomOrder is set.
     void advance();
 

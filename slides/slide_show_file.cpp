@@ -21,7 +21,9 @@ const char* const kOptionNames[kSlideOptionCount] = {
     "@Remove_Bad_Files ->", "@Rotated ->",         "@Randomize_Show ->",
 };
 
-QByteArray trueOrFalse(bool value) { return value ? "True" : "False"; }
+QByteArray trueOrFalse(bool value) {
+    return value ? "True" : "False";
+}
 
 QByteArray optionLine(SlideOptionIndex option, const QByteArray& value) {
     return QByteArray(kOptionNames[option]) + value + kLineEnd;
@@ -80,8 +82,9 @@ bool WriteSlideShow(const QString& file, const QStringList& paths, const SlideSh
     for (const QString& path : paths) {
         if (path.contains(QLatin1Char(kCarriageReturn)) || path.contains(QLatin1Char(kCtrlZ))) {
             if (error)
-                *error = QStringLiteral("cannot save %1: the name %2 holds a line break or a "
-                                        "Ctrl-Z, which a slide show file cannot keep")
+                *error = QStringLiteral(
+                             "cannot save %1: the name %2 holds a line break or a "
+                             "Ctrl-Z, which a slide show file cannot keep")
                              .arg(file, path);
             return false;
         }

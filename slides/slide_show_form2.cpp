@@ -39,13 +39,18 @@ void setBackground(QWidget* widget, const QColor& colour) {
 // The character a key stands for, as the old forms saw key presses.
 int keyCharacter(const QKeyEvent* event) {
     switch (event->key()) {
-        case Qt::Key_Escape: return kEsc;
-        case Qt::Key_Space: return kSpace;
-        default: return event->text().isEmpty() ? 0 : event->text().front().unicode();
+        case Qt::Key_Escape:
+            return kEsc;
+        case Qt::Key_Space:
+            return kSpace;
+        default:
+            return event->text().isEmpty() ? 0 : event->text().front().unicode();
     }
 }
 
-QByteArray pathBytes(const QString& path) { return path.toUtf8(); }
+QByteArray pathBytes(const QString& path) {
+    return path.toUtf8();
+}
 
 }  // namespace
 

@@ -66,7 +66,7 @@ struct SlideShowSeams {
 
 class TSlideShowForm2 : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Runs FormCreate. `values.slides` must hold at least one entry.
     TSlideShowForm2(SlideShowLink link, SlideShowValues values, QWidget* parent = nullptr,
                     SlideShowSeams seams = {});
@@ -76,7 +76,8 @@ public:
     static constexpr int kPausedInterval = 500;
     static constexpr int kBuffers = 8;
     static inline const QString kPausedSuffix = QStringLiteral("   Paused");
-    static inline const QString kNoValidImages = QStringLiteral("Slide Show contains no valid images");
+    static inline const QString kNoValidImages =
+        QStringLiteral("Slide Show contains no valid images");
     static inline const QString kNoValidImagesTitle = QStringLiteral("Slide Show");
 
     // Components.
@@ -119,14 +120,14 @@ public:
     // Every way the window closes passes here and runs FormClose once.
     void done(int result) override;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void FormCreate();
     void FormClose();
     void buildViews();
