@@ -1,5 +1,6 @@
 #include "slides/slide_show_form2.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -147,7 +148,8 @@ void TSlideShowForm2::buildNamePanels() {
         panel->setObjectName(QStringLiteral("NmPanel%1").arg(k + 1));
         panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
         panel->setFont(pixelFont("MS Sans Serif", 13));
-        panel->setAutoFillBackground(true);
+        // The panels keep the face colour of panels, not the show's background.
+        setBackground(panel, QApplication::palette().color(QPalette::Button));
         panel->setGeometry(0, 0, 2 * kLabelLeft, kPanelHeight);
         auto* label = new QLabel(panel);
         label->setObjectName(QStringLiteral("Label%1").arg(k + 1));
