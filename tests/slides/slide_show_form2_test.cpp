@@ -208,6 +208,8 @@ TEST_F(SlideShowPlayerTest, ThreeImagesStandTwoOverOneAndTheOddPixelGoesRightAnd
         const QRect image = p.Views[k]->geometry();
         const QFrame* panel = p.NmPanel[k];
         EXPECT_TRUE(panel->isVisible());
+        EXPECT_NE(panel->palette().color(QPalette::Window), v.background)
+            << "a name stands out from the show's background";
         EXPECT_EQ(p.Label[k]->text(), v.slides[k]);
         EXPECT_EQ(panel->y() + panel->height(), image.y() + image.height()) << "on the lower edge";
         EXPECT_EQ(panel->width(), p.Label[k]->width() + 8);
