@@ -4,15 +4,12 @@
 // and against the slide time itself; how late each change comes after its slide had decoded is
 // given as a share of the slide time; the resident size at slides 50 and 500 shows whether
 // the player's memory stays flat.
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "bench_support.h"
 #include "core/engine.h"
@@ -47,10 +44,7 @@ QStringList showEntries() {
 }
 
 double residentMiB() {
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0;
+    return double(oxbench::residentBytes()) / 1048576.0;
 }
 
 double percentile(std::vector<double> values, double share) {

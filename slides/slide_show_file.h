@@ -51,6 +51,8 @@ struct SlideShowOptions {
     bool SlideRemoveBadFiles = false;
     bool SlideRotatedPattern = false;
     bool RandomizeShow = false;  // the check mark of "Randomize Slide Show"
+
+    bool operator==(const SlideShowOptions&) const = default;
 };
 
 // --- Writing ---------------------------------------------------------------------------------

@@ -12,6 +12,13 @@
 
 #include "app/qstring_printer.h"
 
+namespace oxslides {
+void PrintTo(const SlideShowOptions& o, std::ostream* os) {
+    *os << "{" << o.SlideShowSlides << ", " << o.ShowFileNames << ", " << o.SlideTime << ", "
+        << o.SlideRemoveBadFiles << ", " << o.SlideRotatedPattern << ", " << o.RandomizeShow << "}";
+}
+}  // namespace oxslides
+
 namespace {
 
 using oxslides::freshSlideOptions;
@@ -176,24 +183,14 @@ TEST_F(SlideShowFileTest, ARoundTripKeepsEntriesOrderOptionsAndFolderLetterCase)
     for (const auto& record : folders.records()) records << record.Folder;
     EXPECT_EQ(records, (QStringList{"/data/Pics/", "/data/pics/", "/data/Scans/"}));
     EXPECT_EQ(r.entries[0].Folder, r.entries[4].Folder) << "a folder met again joins its record";
-    EXPECT_EQ(loaded.SlideShowSlides, 2);
-    EXPECT_TRUE(loaded.ShowFileNames);
-    EXPECT_EQ(loaded.SlideTime, 3000);
-    EXPECT_FALSE(loaded.SlideRemoveBadFiles);
-    EXPECT_FALSE(loaded.SlideRotatedPattern);
-    EXPECT_TRUE(loaded.RandomizeShow);
+    EXPECT_EQ(loaded, saved);
 }
 
 TEST_F(SlideShowFileTest, OnlyPathLinesLeaveEveryOptionAsItWas) {
     const SlideShowOptions before = values;
     const SlideShowRead r = read("/p/a.jpg\r\n/p/b.jpg\r\n");
     EXPECT_EQ(names(r), (QStringList{"a.jpg", "b.jpg"}));
-    EXPECT_EQ(values.SlideShowSlides, before.SlideShowSlides);
-    EXPECT_EQ(values.ShowFileNames, before.ShowFileNames);
-    EXPECT_EQ(values.SlideTime, before.SlideTime);
-    EXPECT_EQ(values.SlideRemoveBadFiles, before.SlideRemoveBadFiles);
-    EXPECT_EQ(values.SlideRotatedPattern, before.SlideRotatedPattern);
-    EXPECT_EQ(values.RandomizeShow, before.RandomizeShow);
+    EXPECT_EQ(values, before);
     for (const auto& option : r.options) EXPECT_FALSE(option.Found);
 }
 
@@ -232,12 +229,8 @@ TEST_F(SlideShowFileTest, ANumberThatIsNoIntegerStopsTheOptionsAfterIt) {
     ASSERT_TRUE(r.conversionError);
     EXPECT_EQ(*r.conversionError, "'abc' is not a valid integer value");
     EXPECT_EQ(names(r), (QStringList{"a.jpg", "b.jpg"})) << "every entry is still read";
-    EXPECT_EQ(values.SlideShowSlides, 3);
-    EXPECT_TRUE(values.ShowFileNames);
-    EXPECT_EQ(values.SlideTime, 1000);
-    EXPECT_FALSE(values.SlideRemoveBadFiles);
-    EXPECT_FALSE(values.SlideRotatedPattern);
-    EXPECT_FALSE(values.RandomizeShow);
+    EXPECT_EQ(values, (SlideShowOptions{3, true, 1000, false, false, false}))
+        << "the options before the time are applied, none after it";
 
     const SlideShowRead slides = read("@Number_of_Slides -> 2x\r\n@Show_File_Names ->False\r\n");
     ASSERT_TRUE(slides.conversionError);
@@ -308,8 +301,7 @@ TEST_F(SlideShowFileTest, AFileThatCannotBeOpenedReadsAsEmpty) {
     EXPECT_FALSE(r.opened);
     EXPECT_TRUE(r.entries.empty());
     EXPECT_FALSE(r.conversionError);
-    EXPECT_EQ(values.SlideTime, before.SlideTime);
-    EXPECT_EQ(values.SlideShowSlides, before.SlideShowSlides);
+    EXPECT_EQ(values, before);
 }
 
 // --- Writing ---------------------------------------------------------------------------------
