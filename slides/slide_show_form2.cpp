@@ -59,7 +59,8 @@ TSlideShowForm2::TSlideShowForm2(SlideShowLink link, SlideShowValues values, QWi
                                  SlideShowSeams seams)
     : QDialog(parent),
       Timer1(seams.clock ? std::move(seams.clock) : std::make_unique<TimerClock>()),
-      Order(int(values.slides.size()), values.randomize,
+      // The mark of an undecodeable entry is an entry number too: a show stops short of it.
+      Order(int(std::min<qsizetype>(values.slides.size(), kUndecodeable)), values.randomize,
             seams.random ? std::move(seams.random) : clockSeededRandom()),
       BlinkOn(values.blinkOn),
       link_(std::move(link)),

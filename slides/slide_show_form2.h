@@ -44,7 +44,8 @@ struct SlideShowLink {
 
 // The show and the settings it is played with, as they stand when it starts.
 struct SlideShowValues {
-    QStringList slides;       // full path of each entry of the slide list, in list order
+    // Full path of each entry of the slide list, in list order; the first 65535 are played.
+    QStringList slides;
     bool randomize = false;   // the check mark of "Randomize Slide Show"
     int SlideShowSlides = 1;  // images per slide; brought into 1 to 4
     int SlideTime = 5000;     // minimum milliseconds between slides; below 0 plays as 0

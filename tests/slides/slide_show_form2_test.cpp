@@ -189,6 +189,13 @@ TEST_F(SlideShowPlayerTest, ImagesPerSlideOutsideOneToFourAreBroughtIntoRange) {
     EXPECT_TRUE(player->OrvexV4->isVisible());
 }
 
+TEST_F(SlideShowPlayerTest, AShowPlaysAtMostTheEntriesTheMarkLeavesNumbers) {
+    const QStringList slides(70000, image("many.bmp"));
+    TSlideShowForm2& p = start(values(slides, 1));
+    EXPECT_EQ(p.Order.PlayOrder.size(), 65535u);
+    EXPECT_EQ(p.Order.ValidCount, 65535);
+}
+
 TEST_F(SlideShowPlayerTest, ThreeImagesStandTwoOverOneAndTheOddPixelGoesRightAndDown) {
     SlideShowValues v = values(images(3), 3);
     v.ShowTitleBar = true;
@@ -333,7 +340,9 @@ TEST_F(SlideShowPlayerTest, ShuffledPassesKeepSkippedEntriesSkipped) {
             std::sort(pass.begin(), pass.end());
             if (pass != good) aligned = false;
         }
-        if (aligned) EXPECT_LE(repeats, 2);
+        if (aligned) {
+            EXPECT_LE(repeats, 2);
+        }
     }
     EXPECT_TRUE(aligned) << shown.join(' ').toStdString();
     // Only the next slide is checked before it shows, so the very first image may be a bad one.
