@@ -837,11 +837,19 @@ inline uint8_t inkToLight(uint16_t ink, uint16_t black) {
 
 // TIFF's CIELab encoding: L* over the whole unsigned range, a* and b* signed (in 1/256 steps
 // for 16 bits).
-inline void labToPixel(uint8_t l, uint8_t a, uint8_t b, uint8_t* rgb) {
-    labToSrgb(l * (100.0 / 255), int8_t(a), int8_t(b), rgb);
+inline void labToPixel(const LabToSrgb& lab, uint8_t l, uint8_t a, uint8_t b, uint8_t* rgb) {
+    lab.convert(l * (100.0 / 255), int8_t(a), int8_t(b), rgb);
 }
-inline void labToPixel(uint16_t l, uint16_t a, uint16_t b, uint8_t* rgb) {
-    labToSrgb(l * (100.0 / 65535), int16_t(a) / 256.0, int16_t(b) / 256.0, rgb);
+inline void labToPixel(const LabToSrgb& lab, uint16_t l, uint16_t a, uint16_t b, uint8_t* rgb) {
+    lab.convert(l * (100.0 / 65535), int16_t(a) / 256.0, int16_t(b) / 256.0, rgb);
+}
+
+// The white the page's L*a*b* is relative to: its WhitePoint's, else D50.
+LabToSrgb labConversion(TIFF* tif) {
+    float* white = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_WHITEPOINT, &white) && white != nullptr)
+        return LabToSrgb(white[0], white[1]);
+    return LabToSrgb();
 }
 
 // Sample `index` of a row of `bits`-bit samples (8 and 16 bits whole bytes and words, fewer
@@ -873,6 +881,7 @@ struct RowShape {
     int alpha;
     bool associated;
     const uint32_t* colourMap;  // PaletteAlpha: 0xFFRRGGBB for every value of `bits` bits
+    const LabToSrgb* lab;       // Lab: the page's conversion
 };
 
 inline void putColour(uint32_t argb, uint8_t* dst) {
@@ -898,7 +907,7 @@ void convertColourRow(const RowShape& shape, const uint8_t* src, uint8_t* dst, u
                 dst[0] = dst[1] = dst[2] = to8(sampleAt<T>(src, base));
                 break;
             case Kind::Lab:
-                labToPixel(sampleAt<T>(src, base), sampleAt<T>(src, base + 1),
+                labToPixel(*shape.lab, sampleAt<T>(src, base), sampleAt<T>(src, base + 1),
                            sampleAt<T>(src, base + 2), dst);
                 break;
             default: {  // Cmyk
@@ -1059,6 +1068,7 @@ class PageDecoder {
     PageDecoder(TiffFile& file, const PageLayout& layout, Raster& raster, PageSink& sink)
         : file_(file), tif_(file.get()), layout_(layout), raster_(raster), sink_(sink) {
         if (layout.kind == Kind::PaletteAlpha) colourMap_ = readColourMap(tif_, layout.bits);
+        if (layout.kind == Kind::Lab) lab_ = labConversion(tif_);
     }
 
     DecodeError run() {
@@ -1076,7 +1086,8 @@ class PageDecoder {
                 onePlane ? 1 : layout_.samples,
                 layout_.alpha,
                 layout_.associatedAlpha,
-                colourMap_.data()};
+                colourMap_.data(),
+                &lab_};
     }
 
     bool usesPlanes() const { return layout_.separatePlanes && layout_.planesUsed > 1; }
@@ -1447,6 +1458,7 @@ class PageDecoder {
     Raster& raster_;
     PageSink& sink_;
     std::vector<uint32_t> colourMap_;  // PaletteAlpha only
+    LabToSrgb lab_;                    // Lab only
 };
 
 // libtiff reads an 8-bit palette page without a ColorMap as grey (or RGB) without a word; the

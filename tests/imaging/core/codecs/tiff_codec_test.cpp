@@ -122,6 +122,7 @@ const FixtureCase kFixtureCases[] = {
     // decoder tabulates the transfer curve, which may move a value by one level.
     {"lab8.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgb24, 1},
     {"lab8_tiled.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgb24, 1},
+    {"lab8_d65.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgb24, 1},
     {"laba8.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgba32, 1},
     {"lab16.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgb24, 1},
     {"ycbcr_h2v2.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgb24, 0},
