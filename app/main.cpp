@@ -3,6 +3,7 @@
 // frame is created and the event loop runs until it closes.
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 
 #include "app/command_line.h"
 #include "app/program_state.h"
@@ -40,6 +41,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<oxplatform::InstanceLock> lock = oxplatform::InstanceLock::acquire(wanted, &lockError);
     const oxplatform::RuntimeFolder folder =
         lock ? lock->folder() : oxplatform::unsharedRuntimeFolder(lockError);
+    // Folders made for this run alone go with it, after the frame and its socket.
+    const auto removeRunFolders = qScopeGuard([&] {
+        oxplatform::removeUnsharedRuntimeFolder(folder);
+        oxplatform::removeUnsharedRuntimeFolder(wanted);
+    });
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
