@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleOption>
+#include <qdrawutil.h>
 #include <algorithm>
 
 namespace oxprint {
@@ -80,13 +80,10 @@ bool SizingFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SizingFrame::paintEvent(QPaintEvent*) {
+    // A raised border in the button face, as a window's own sizing frame looks; the image
+    // covers the middle.
     QPainter painter(this);
-    QStyleOptionFrame option;
-    option.initFrom(this);
-    option.lineWidth = std::max(thickness_.width(), thickness_.height());
-    option.midLineWidth = 0;
-    option.state |= QStyle::State_Active;
-    style()->drawPrimitive(QStyle::PE_FrameWindow, &option, &painter, this);
+    qDrawWinPanel(&painter, rect(), palette(), false, &palette().brush(QPalette::Button));
 }
 
 Qt::Edges SizingFrame::edgesAt(const QPoint& point) const {
