@@ -93,6 +93,15 @@ QLabel* label(QWidget* parent, const QString& text, const QPoint& at, const char
     return l;
 }
 
+// Enter presses the default button (Print) wherever the focus is, as the window is designed.
+QPushButton* button(QWidget* parent, const QString& text, const QRect& place, const char* name) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(place);
+    b->setAutoDefault(false);
+    return b;
+}
+
 template <size_t N>
 QComboBox* choiceList(QWidget* parent, const ListChoice (&choices)[N], int top, const char* name) {
     auto* list = new QComboBox(parent);
@@ -155,17 +164,11 @@ void TPrintForm::buildComponents() {
     CurrentPrinterlabel->setMinimumWidth(136);
     Label1->setBuddy(CurrentPrinterlabel);
 
-    PrintNowBtn = new QPushButton("Print", client_);
-    PrintNowBtn->setObjectName("PrintNowBtn");
-    PrintNowBtn->setGeometry(10, 48, 79, 33);
+    PrintNowBtn = button(client_, "Print", {10, 48, 79, 33}, "PrintNowBtn");
     PrintNowBtn->setDefault(true);
     PrintNowBtn->setAutoDefault(true);
     connect(PrintNowBtn, &QPushButton::clicked, this, &TPrintForm::PrintNowBtnClick);
-
-    PrinterSetup = new QPushButton("Select Printer", client_);
-    PrinterSetup->setObjectName("PrinterSetup");
-    PrinterSetup->setGeometry(112, 48, 101, 33);
-    PrinterSetup->setAutoDefault(false);
+    PrinterSetup = button(client_, "Select Printer", {112, 48, 101, 33}, "PrinterSetup");
     connect(PrinterSetup, &QPushButton::clicked, this, &TPrintForm::PrinterSetupClick);
 
     PrintStyle = new QGroupBox("Layout", client_);
@@ -182,10 +185,7 @@ void TPrintForm::buildComponents() {
     orientationGroup_->addButton(PortraitButton, QPageLayout::Portrait);
     connect(orientationGroup_, &QButtonGroup::idClicked, this, &TPrintForm::PrintStyleClick);
 
-    Button1 = new QPushButton("Cancel", client_);
-    Button1->setObjectName("Button1");
-    Button1->setGeometry(148, 144, 65, 25);
-    Button1->setAutoDefault(false);
+    Button1 = button(client_, "Cancel", {148, 144, 65, 25}, "Button1");
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
 
     Label4 = label(client_, "Horzontal:", {8, 187}, "Label4");

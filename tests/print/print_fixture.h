@@ -100,6 +100,15 @@ class PrintFormTest : public ::testing::Test {
                (IM_BufStatus(buffer) & 4);
     }
     QList<oxim::TOrvexV*> images() const { return form->pageImages(); }
+    // The window opened for one image window's image, laid out at `place` and selected.
+    oxim::TOrvexV* selectedImageAt(const QRect& place) {
+        imageWindow("selected.bmp");
+        open(oxprint::PrintOpening::AllImages);
+        oxim::TOrvexV* image = images()[0];
+        image->setGeometry(place);
+        form->ImageShapeEnter(image);
+        return image;
+    }
 
     // Mouse input on an image of the page, at a point given in the window's coordinates, as
     // the image lies when the event comes.

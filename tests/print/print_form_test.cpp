@@ -253,11 +253,8 @@ TEST_F(PrintFormTest, DraggingStopsAtTheSheetsEdgeAndFollowsAgainWhenTheMouseCom
 }
 
 TEST_F(PrintFormTest, TheSizingFrameResizesWithinTheSheetAndDownToASmallestSide) {
-    imageWindow("a.bmp");
-    TPrintForm& f = open(PrintOpening::AllImages);
-    oxim::TOrvexV* image = images()[0];
-    image->setGeometry(100, 100, 60, 40);
-    f.ImageShapeEnter(image);
+    oxim::TOrvexV* image = selectedImageAt({100, 100, 60, 40});
+    TPrintForm& f = *form;
     auto* frame = f.ActualPage->findChild<oxprint::SizingFrame*>();
     const QPoint rightEdge(frame->width() - 1, frame->height() / 2);
     auto drag = [&](QPoint from, QPoint by) {
@@ -301,10 +298,8 @@ TEST_F(PrintFormTest, ReduceToFitCutsTheEmptyBandsAboveAndBelowAWideImage) {
 }
 
 TEST_F(PrintFormTest, ExpandingAndCentring) {
-    imageWindow("a.bmp");
-    TPrintForm& f = open(PrintOpening::AllImages);
-    oxim::TOrvexV* image = images()[0];
-    f.ImageShapeEnter(image);
+    oxim::TOrvexV* image = selectedImageAt({20, 20, 60, 40});
+    TPrintForm& f = *form;
     f.ExpandtoFullPage1->trigger();
     EXPECT_EQ(image->geometry(), QRect(0, 0, 300, 400));
     EXPECT_EQ(f.SelectedImage, image) << "selected again";
@@ -419,11 +414,8 @@ TEST_F(PrintFormTest, MinimizingHidesTheFrameAndRestoringShowsItAgain) {
 }
 
 TEST_F(PrintFormTest, ArrowKeysMoveTheSelectedImageAndShiftSizesIt) {
-    imageWindow("a.bmp");
-    TPrintForm& f = open(PrintOpening::AllImages);
-    oxim::TOrvexV* image = images()[0];
-    image->setGeometry(50, 50, 60, 40);
-    f.ImageShapeEnter(image);
+    oxim::TOrvexV* image = selectedImageAt({50, 50, 60, 40});
+    TPrintForm& f = *form;
     QTest::keyClick(image, Qt::Key_Right);
     QTest::keyClick(image, Qt::Key_Down);
     EXPECT_EQ(image->geometry(), QRect(51, 51, 60, 40));
