@@ -58,10 +58,14 @@ void TPrintForm::PrintNowBtnClick() {
 bool TPrintForm::choosePdfFile() {
     QPrinter& printer = *values_.printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
-    const QList<oxim::TOrvexV*> images = pageImages();
-    const QString first = images.isEmpty() ? QString() : images.first()->Filename();
-    printer.setOutputFileName(first.isEmpty() ? QDir::home().filePath("print.pdf")
-                                              : pdfFileBeside(first));
+    // The file chosen before is offered again (the dialog asks before writing over it); the
+    // first time, a file beside the first image.
+    if (printer.outputFileName().isEmpty()) {
+        const QList<oxim::TOrvexV*> images = pageImages();
+        const QString first = images.isEmpty() ? QString() : images.first()->Filename();
+        printer.setOutputFileName(first.isEmpty() ? QDir::home().filePath("print.pdf")
+                                                  : pdfFileBeside(first));
+    }
     QPrintDialog dialog(&printer, this);
     const bool accepted = oxplatform::runModal(&dialog) == QDialog::Accepted;
     // The dialog may have changed the paper or its orientation.
