@@ -170,6 +170,7 @@ class TPrintForm : public QDialog {
     void bindImage(oxim::TOrvexV* control);
     void setWindowRect(oxim::TOrvexV* control, const QRect& rect);
     void applyChoices(oxim::TOrvexV* control) const;
+    QList<PageSource> imageWindows() const;
     void buildInsertMenu();
     void setSelectionCommandsEnabled(bool enabled);
     void setPrintEnabled(bool enabled);

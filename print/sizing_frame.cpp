@@ -1,9 +1,9 @@
 #include "sizing_frame.h"
 
+#include <qdrawutil.h>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <qdrawutil.h>
 #include <algorithm>
 
 namespace oxprint {
