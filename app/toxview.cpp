@@ -252,10 +252,10 @@ void TOXView::FormPaint() {
         introEnded();
     } else {
         // The intro keeps the frame from input while it runs, shown or not.
-        oxintro::TIntroForm intro(this, [] { return filesWaiting(); }, introEnded);   // 3
+        oxintro::TIntroForm intro(this, [] { return filesWaiting(); }, introEnded);
         intro.run();
     }
-    if (PrintMode) runPrintMode();                                                   // 4
+    if (PrintMode) runPrintMode();
 }
 
 void TOXView::FormShow() {

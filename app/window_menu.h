@@ -26,7 +26,9 @@ public:
     // All items in menu order, the fixed ones first.
     const QList<QAction*>& items() const { return items_; }
     // True for an item that starts a new column.
-    static bool startsColumn(int index) { return oxplatform::ColumnMenuWidget::startsColumn(index); }
+    static bool startsColumn(int index) {
+        return oxplatform::ColumnMenuWidget::startsColumn(index);
+    }
 
     // Appends an entry "n path" with the Tag `tag`; answers it. `clicked` runs on a click.
     QAction* append(const QString& path, int tag, bool checked);
