@@ -3,6 +3,7 @@
 // frame is created and the event loop runs until it closes.
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <cstdio>
 
 #include "app/command_line.h"
@@ -74,6 +75,11 @@ int main(int argc, char** argv) {
         oxplatform::InstanceLock::acquire(wanted, &lockError);
     const oxplatform::RuntimeFolder folder =
         lock ? lock->folder() : oxplatform::unsharedRuntimeFolder(lockError);
+    // Folders made for this run alone go with it, after the frame and its socket.
+    const auto removeRunFolders = qScopeGuard([&] {
+        oxplatform::removeUnsharedRuntimeFolder(folder);
+        oxplatform::removeUnsharedRuntimeFolder(wanted);
+    });
 
     const oxapp::CommandLine commandLine = oxapp::readCommandLine(arguments, QDir::currentPath());
     if (!commandLine.PendingFiles.isEmpty() && commandLine.HandOff &&

@@ -12,8 +12,10 @@
 
 #include "app/program_files.h"
 #include "app/titles.h"
+#include "platform/atomic_write.h"
 #include "platform/message_seam.h"
 #include "platform/profile_file.h"
+#include "platform/small_file.h"
 #include "prefs/display_style.h"
 
 namespace oxapp {
@@ -369,9 +371,13 @@ bool rewriteSettingsFile(const std::function<void(const KeyWriter&)>& change) {
 // --- Choosing the file ------------------------------------------------------------------------
 
 // Copies the program folder's settings for the user, writable by the user whatever the
-// original's mode.
+// original's mode. Only what could be read as settings is copied: a named pipe or a device in
+// the original's place is not read from.
 bool seedUserCopy(const QString& original, const QString& copy) {
-    return QFile::copy(original, copy) &&
+    const oxplatform::SmallFile file =
+        oxplatform::readSmallFile(original, oxplatform::kMaxProfileFileBytes);
+    return file.status == oxplatform::SmallFile::Status::Read &&
+           oxplatform::writeFileAtomically(copy, file.contents) &&
            QFile::setPermissions(copy,
                                  QFile::permissions(copy) | QFile::ReadOwner | QFile::WriteOwner);
 }
@@ -411,6 +417,8 @@ QString chooseSettingsFile(const SettingsLocations& where) {
         const QString systemProfile = QDir(where.systemProfileFolder).filePath(kSystemProfileName);
         if (systemProfileHoldsSettings(systemProfile)) chosen = systemProfile;
     }
+    // A copy killed while it saved left its temporary file here; nothing else would remove it.
+    oxplatform::removeStaleTemporaries(chosen);
     SettingsFile = chosen;
     return chosen;
 }
@@ -419,16 +427,20 @@ FrameState frameState(const QWidget& frame) {
     return {frame.windowState(), frame.frameGeometry()};
 }
 
-void ReadSettings() {
+QString ReadSettings() {
     ProfileFile profile(SettingsFile);
     // A file that cannot be read counts as missing: every setting takes its default.
-    profile.load();
+    QString error;
+    const bool read = profile.load(&error);
     std::vector<const Key*> order;
     for (const Key& key : keys())
         if (key.readStep > 0) order.push_back(&key);
     std::stable_sort(order.begin(), order.end(),
                      [](const Key* a, const Key* b) { return a->readStep < b->readStep; });
     for (const Key* key : order) readKey(profile, *key);
+    if (read) return {};
+    return "The settings could not be read from \"" + SettingsFile + "\".\n" + error +
+           "\nThe default settings are used, and the file is left as it is.";
 }
 
 bool WriteSettings(const FrameState& frame) {
