@@ -40,8 +40,7 @@ QList<TImageView*> TOXView::targets() const {
 }
 
 TImageView* TOXView::openImageWindow(const QString& path) {
-    auto* window = new TImageView;                                 // 1
-    mdiArea_->addSubWindow(window);
+    auto* window = new TImageView(mdiArea_);                       // 1
     window->FilePath = path;                                       // 2
     window->OrvexV1->setFilename(path);
     AddMenu(window);                                               // 3

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QStyle>
 
@@ -26,6 +27,9 @@ FrameHooks& frameHooks() {
 
 namespace {
 
+constexpr int kDesignWidth = 341;
+constexpr int kDesignHeight = 228;
+
 QCursor handCursor() { return qApp->property("oxHandCursor").value<QCursor>(); }
 
 bool isPlusKey(int key) { return key == Qt::Key_Plus || key == Qt::Key_Equal; }
@@ -46,7 +50,7 @@ protected:
 
 }  // namespace
 
-TImageView::TImageView(QWidget* parent) : QMdiSubWindow(parent) {
+TImageView::TImageView(QMdiArea* area) {
     setAttribute(Qt::WA_DeleteOnClose);
     static const QIcon icon(":/icons/oxview.png");
     setWindowIcon(icon);
@@ -56,7 +60,7 @@ TImageView::TImageView(QWidget* parent) : QMdiSubWindow(parent) {
     auto* client = new Client(this);
     client->setObjectName("Client");
     setWidget(client);
-    resize(341, 228);
+    resize(kDesignWidth, kDesignHeight);
 
     ErrorMessage = new QLabel(client);
     ErrorMessage->setObjectName("ErrorMessage");
@@ -92,10 +96,21 @@ TImageView::TImageView(QWidget* parent) : QMdiSubWindow(parent) {
     };
     OrvexV1->OnKeyUp = [this](QObject*, int&, Qt::KeyboardModifiers) { OrvexV1KeyUp(); };
     OrvexV1->OnkeyPress = [](QObject*, QString& text) { text.clear(); };
+    // A window maximised before it is in the area keeps its old size inside the maximised
+    // frame, and has no normal size to come back to.
+    if (area) area->addSubWindow(this);
     FormCreate();
 }
 
 TImageView::~TImageView() { FormDestroy(); }
+
+QSize TImageView::sizeHint() const {
+    const QSize design(kDesignWidth, kDesignHeight);
+    const QMdiArea* area = mdiArea();
+    if (!area) return design;
+    const QSize room = area->viewport()->size();
+    return (room * 2 / 3).expandedTo(design).boundedTo(room);
+}
 
 void TImageView::FormCreate() {
     ResetStatus(Tracker, OrvexV1);                                            // 2

@@ -10,6 +10,8 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+class QMdiArea;
+
 #include "viewer/image_status.h"
 
 class QAction;
@@ -58,8 +60,13 @@ extern bool MaximizeFirstImage;
 class TImageView : public QMdiSubWindow {
     Q_OBJECT
 public:
-    explicit TImageView(QWidget* parent = nullptr);
+    // The window joins `area` (the frame's client area) before its creation steps run, so that
+    // maximising at creation fills the area.
+    explicit TImageView(QMdiArea* area = nullptr);
     ~TImageView() override;
+
+    // The size Cascade gives the window: room for its picture, whatever its size was before.
+    QSize sizeHint() const override;
 
     // Fields other windows read and write.
     QString FilePath;
