@@ -137,6 +137,7 @@ private:
     void buildMenus();
     void bindHandlers();
     void showHint(const QString& hint);
+    void dropChildCaption();
     void colourDepthTest();
     void showHelpTopic(const QString& topic);
     void showHelpIndex();
@@ -165,6 +166,7 @@ private:
     QString savedCaption_;
     bool captionSaved_ = false;
     bool closed_ = false;
+    bool droppingChildCaption_ = false;
 };
 
 // The one main frame while it exists.

@@ -119,7 +119,9 @@ void TImageView::FormCreate() {
     Edit1->move(-200, Edit1->y());                                           // 3
     if (MaximizeFirstImage) {                                                // 4
         MaximizeFirstImage = false;
-        setWindowState(windowState() | Qt::WindowMaximized);
+        // Maximising shows and activates the window at once; it waits until the window
+        // shows, once its opener has given it its file.
+        maximiseWhenShown_ = true;
     }
     oxprefs::ApplyDisplayStyle(this);                                        // 5
     Rotation = 0;                                                            // 6
@@ -141,6 +143,13 @@ void TImageView::FormDestroy() {
     if (InfoTracker == &Tracker) SetInfoTracker(nullptr);                    // 1
     OrvexV1->setFilename(QString());                                         // 3
     if (frameHooks().destroyed) frameHooks().destroyed(this);                // 2, 4–8
+}
+
+void TImageView::showEvent(QShowEvent* event) {
+    QMdiSubWindow::showEvent(event);
+    if (!maximiseWhenShown_) return;
+    maximiseWhenShown_ = false;
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TImageView::closeEvent(QCloseEvent* event) {

@@ -93,6 +93,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -103,6 +104,7 @@ private:
     void OrvexV1MouseDown(int x, int y);
     void OrvexV1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
     bool destroyed_ = false;
+    bool maximiseWhenShown_ = false;
 };
 
 }  // namespace oxviewer
