@@ -209,6 +209,9 @@ void TOXView::colourDepthTest() {
     if (oxplatform::screenDepth() > 8) {
         menu("Palette1")->setEnabled(false);
         menu("Palette1")->menuAction()->setEnabled(false);
+        // The submenu itself too: a menu enables its own item again whenever its enabled
+        // state changes with the frame's (the frame is disabled while the intro runs).
+        menu("Dither1")->setEnabled(false);
         menu("Dither1")->menuAction()->setEnabled(false);
     }
 }
