@@ -29,6 +29,8 @@ namespace {
 
 constexpr int kDesignWidth = 341;
 constexpr int kDesignHeight = 228;
+// Eighths of a degree in one notch of a mouse wheel.
+constexpr int kWheelNotch = 120;
 
 QCursor handCursor() { return qApp->property("oxHandCursor").value<QCursor>(); }
 
@@ -96,6 +98,9 @@ TImageView::TImageView(QMdiArea* area) {
     };
     OrvexV1->OnKeyUp = [this](QObject*, int&, Qt::KeyboardModifiers) { OrvexV1KeyUp(); };
     OrvexV1->OnkeyPress = [](QObject*, QString& text) { text.clear(); };
+    OrvexV1->OnMouseWheel = [this](QObject*, Qt::KeyboardModifiers shift, int delta) {
+        OrvexV1MouseWheel(shift, delta);
+    };
     // A window maximised before it is in the area keeps its old size inside the maximised
     // frame, and has no normal size to come back to.
     if (area) area->addSubWindow(this);
@@ -211,6 +216,17 @@ void TImageView::OrvexV1KeyUp() {
         if (frameHooks().refreshMenus) frameHooks().refreshMenus();
     }
     ArrowStepCounter = 1;
+}
+
+// Ctrl with the wheel zooms as the plus and minus keys do, a step a notch; a fine wheel's
+// smaller turns add up to notches.
+void TImageView::OrvexV1MouseWheel(Qt::KeyboardModifiers shift, int delta) {
+    if (!(shift & Qt::ControlModifier)) return;
+    wheelZoomTurn_ += delta;
+    for (; wheelZoomTurn_ >= kWheelNotch; wheelZoomTurn_ -= kWheelNotch)
+        if (frameHooks().zoomIn) frameHooks().zoomIn();
+    for (; wheelZoomTurn_ <= -kWheelNotch; wheelZoomTurn_ += kWheelNotch)
+        if (frameHooks().zoomOut) frameHooks().zoomOut();
 }
 
 void TImageView::OrvexV1MouseDown(int x, int y) {

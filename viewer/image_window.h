@@ -102,9 +102,11 @@ private:
     void OrvexV1KeyDown(int key, Qt::KeyboardModifiers shift);
     void OrvexV1KeyUp();
     void OrvexV1MouseDown(int x, int y);
+    void OrvexV1MouseWheel(Qt::KeyboardModifiers shift, int delta);
     void OrvexV1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
     bool destroyed_ = false;
     bool maximiseWhenShown_ = false;
+    int wheelZoomTurn_ = 0;  // of a notch, not yet zoomed by
 };
 
 }  // namespace oxviewer
