@@ -12,8 +12,9 @@
 #include "app/window_menu.h"
 #include "browse/options_form.h"
 #include "im_api.h"
-#include "intro/intro_flags.h"
 #include "imaging/view/orvexv.h"
+#include "intro/intro_flags.h"
+#include "platform/masked_address.h"
 #include "platform/message_seam.h"
 #include "prefs/display_style.h"
 #include "viewer/image_window.h"
@@ -137,8 +138,8 @@ void TOXView::windowActivated(TImageView* window) {
 }
 
 void TOXView::AddMenu(TImageView* window) {
-    window->MenuEntry =
-        windowMenu_->append(window->FilePath, window->OrvexV1->Buffer(), window == CurrentWindow);
+    window->MenuEntry = windowMenu_->append(oxplatform::withPasswordMasked(window->FilePath),
+                                            window->OrvexV1->Buffer(), window == CurrentWindow);
 }
 
 void TOXView::DeleteMenu(TImageView* window) {
@@ -177,7 +178,8 @@ void TOXView::DeleteClick() {
     const QString path = CurrentWindow->OrvexV1->Filename();                    // 1
     {
         oxbrowse::TOptionsForm dialog(this);                                     // 2
-        dialog.SetupOptions(QString(), QString(), "Delete file:" + path, false,
+        dialog.SetupOptions(QString(), QString(),
+                            "Delete file:" + oxplatform::withPasswordMasked(path), false,
                             CurrentWindow->OrvexV1->Buffer());
         dialog.setWindowTitle("Delete File");
         oxplatform::runModal(&dialog);
@@ -188,7 +190,8 @@ void TOXView::DeleteClick() {
     QFile file(path);
     if (!file.remove()) {
         oxplatform::showMessage(this, ProgramTitle(),
-                                "Cannot delete the file \"" + path + "\": " + file.errorString() + ".",
+                                "Cannot delete the file \"" + oxplatform::withPasswordMasked(path) +
+                                    "\": " + file.errorString() + ".",
                                 oxplatform::MessageButtons::Ok, oxplatform::MessageIcon::Error);
         return;
     }
@@ -222,12 +225,13 @@ void TOXView::pollWindow(TImageView* window, bool& unfinished) {
     if (oxviewer::PollStatus(tracker)) {
         if (InfoBox && oxviewer::InfoTracker == &tracker) InfoBox->ShowTracker(&tracker);
         if (tracker.LastStatus >= 0 && (tracker.LastStatus & 8)) {
-            window->setWindowTitle(window->OrvexV1->Filename());
+            window->setWindowTitle(oxplatform::withPasswordMasked(window->OrvexV1->Filename()));
             window->showError(tracker.ErrorText);
         } else if (tracker.LastStatus >= 0 && (tracker.LastStatus & 4)) {
-            window->setWindowTitle(window->FilePath);
+            window->setWindowTitle(oxplatform::withPasswordMasked(window->FilePath));
         } else {
-            window->setWindowTitle(tracker.StatusWord + " " + window->FilePath);
+            window->setWindowTitle(tracker.StatusWord + " " +
+                                   oxplatform::withPasswordMasked(window->FilePath));
         }
     }
     if (!tracker.Finished) unfinished = true;

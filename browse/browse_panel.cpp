@@ -18,6 +18,7 @@
 #include "platform/filter_list.h"
 #include "platform/folder_list.h"
 #include "platform/key_hooks.h"
+#include "platform/masked_address.h"
 #include "platform/message_seam.h"
 #include "platform/path_label.h"
 #include "platform/screen_cursor.h"
@@ -396,10 +397,11 @@ void BrowsePanel::Timer1Timer() {
         DimLabel->setText(Tracker.DimensionsText);
         PageLbl->setText(Tracker.PageText);
         FileInfoPanel->show();
+        const QString shown = oxplatform::withPasswordMasked(Tracker.FileName);
         if (Tracker.Finished)
-            setWindowTitle(link_.programTitle() + kTitleGap + Tracker.FileName);
+            setWindowTitle(link_.programTitle() + kTitleGap + shown);
         else
-            setWindowTitle(Tracker.StatusWord + u' ' + Tracker.FileName);
+            setWindowTitle(Tracker.StatusWord + u' ' + shown);
     }
     if (Tracker.Finished) Timer1.stop();  // 6
 }

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 
+#include "platform/masked_address.h"
 #include "viewer/image_status.h"
 
 namespace oxviewer {
@@ -120,7 +121,7 @@ void TInfoForm::ShowTracker(TImageStatus* tracker) {
     }
     PollStatus(*tracker);
     expand();
-    showText(FileNm, tracker->FileName);
+    showText(FileNm, oxplatform::withPasswordMasked(tracker->FileName));
     showText(SizeLabel, tracker->SizeText);
     showText(CreatedLabel, tracker->DateText);
     if (tracker->LastStatus & kErrorBit) {
