@@ -22,6 +22,7 @@ SelectWindowDialog::SelectWindowDialog(const QStringList& captions, const QList<
     WindowList->addItems(captions);
     WindowList->setCurrentRow(0);
     label->setBuddy(WindowList);
+    WindowList->setAccessibleName(QStringLiteral("Select Window"));
     Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -207,6 +207,12 @@ TEST(WindowMenuColumnsTest, WithThreeHundredWindowsEveryEntryStaysReachable) {
         EXPECT_EQ(dialog->windowTitle(), "Select Window");
         for (int i = 0; i < dialog->WindowList->count(); ++i)
             listed << dialog->WindowList->item(i)->text();
+        // A screen reader finds the list by its label and reads its rows.
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog->WindowList);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->role(), QAccessible::List);
+        EXPECT_EQ(list->text(QAccessible::Name), "Select Window");
+        EXPECT_EQ(list->childCount(), 300);
         dialog->WindowList->setCurrentRow(299);
         dialog->Buttons->button(QDialogButtonBox::Ok)->click();
     });
