@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/message_seam.h"
 #include "prefs/display_style.h"
@@ -12,7 +13,7 @@
 namespace oxapp {
 
 SelectWindowDialog::SelectWindowDialog(const QStringList& captions, const QList<int>& tags,
-                                       QWidget* parent)
+                                       int current, QWidget* parent)
     : QDialog(parent), tags_(tags) {
     setObjectName("SelectWindow");
     setWindowTitle(QStringLiteral("Select Window"));
@@ -20,7 +21,7 @@ SelectWindowDialog::SelectWindowDialog(const QStringList& captions, const QList<
     WindowList = new QListWidget(this);
     WindowList->setObjectName("WindowList");
     WindowList->addItems(captions);
-    WindowList->setCurrentRow(0);
+    WindowList->setCurrentRow(std::max(current, 0));
     label->setBuddy(WindowList);
     WindowList->setAccessibleName(QStringLiteral("Select Window"));
     Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -36,8 +37,8 @@ SelectWindowDialog::SelectWindowDialog(const QStringList& captions, const QList<
 }
 
 std::optional<int> SelectWindowDialog::choose(const QStringList& captions, const QList<int>& tags,
-                                              QWidget* parent) {
-    SelectWindowDialog dialog(captions, tags, parent);
+                                              int current, QWidget* parent) {
+    SelectWindowDialog dialog(captions, tags, current, parent);
     if (oxplatform::runModal(&dialog) != QDialog::Accepted) return std::nullopt;
     const int row = dialog.WindowList->currentRow();
     if (row < 0 || row >= dialog.tags_.size()) return std::nullopt;

@@ -15,13 +15,14 @@ namespace oxapp {
 class SelectWindowDialog : public QDialog {
     Q_OBJECT
 public:
-    // `captions` are the Window menu's entries ("1 path" ...), `tags` their Tags.
-    SelectWindowDialog(const QStringList& captions, const QList<int>& tags,
+    // `captions` are the Window menu's entries ("1 path" ...), `tags` their Tags; the entry
+    // `current` (the current window's) is highlighted first.
+    SelectWindowDialog(const QStringList& captions, const QList<int>& tags, int current,
                        QWidget* parent = nullptr);
 
     // Runs the dialog modally; answers the Tag of the window chosen, or none.
     static std::optional<int> choose(const QStringList& captions, const QList<int>& tags,
-                                     QWidget* parent);
+                                     int current, QWidget* parent);
 
     QListWidget* WindowList;
     QDialogButtonBox* Buttons;

@@ -128,12 +128,14 @@ void WindowMenu::rebuild() {
 void WindowMenu::moreWindows() {
     QStringList captions;
     QList<int> tags;
+    int current = -1;
     for (int i = kFixedItems; i < items_.size(); ++i) {
         captions << items_[i]->text();
         tags << items_[i]->data().toInt();
+        if (items_[i]->isChecked()) current = i - kFixedItems;
     }
     const std::optional<int> chosen =
-        SelectWindowDialog::choose(captions, tags, menu_->parentWidget());
+        SelectWindowDialog::choose(captions, tags, current, menu_->parentWidget());
     if (chosen && entryChosen) entryChosen(*chosen);
 }
 

@@ -84,7 +84,9 @@ constexpr int kBelowPreview = kPageScrollWidth + 2;
 constexpr int kBelowDetails = 4;
 constexpr int kMinimumWidth = 500;
 // File names up to this many characters show whole in a newly opened window.
-constexpr int kNameChars = 40;
+constexpr int kNameChars = 32;
+// ... and the window takes at most this many quarters of the screen's width for them.
+constexpr int kWidestShare = 3;
 // Beside a name in the file list: the item's margins.
 constexpr int kNameRoom = 8;
 
@@ -261,7 +263,6 @@ void BrowsePanel::buildLayouts() {
     panelGrid_->addWidget(ColorLabel, 0, 3);
     panelGrid_->addWidget(PageLblCaption, 1, 0);
     panelGrid_->addWidget(PageLbl, 1, 1, 1, 3);
-    panelGrid_->setColumnStretch(1, 1);
     panelGrid_->setColumnStretch(3, 1);
     // The panel and the error text share their place, and keep it while neither shows.
     for (QWidget* w : {static_cast<QWidget*>(FileInfoPanel), static_cast<QWidget*>(ErrorMessage)}) {
@@ -303,6 +304,8 @@ void BrowsePanel::alignDetails() {
         captions = std::max(captions, label->sizeHint().width());
     DetailsGrid->setColumnMinimumWidth(0, captions);
     panelGrid_->setColumnMinimumWidth(0, captions);
+    // "Colors:" stands after room for large dimensions.
+    panelGrid_->setColumnMinimumWidth(1, DimLabel->fontMetrics().horizontalAdvance("99999x99999"));
     // Values keep their row while they are empty.
     for (QLabel* label : {SizeLabel, CreatedLabel, DimLabel, ColorLabel, PageLbl})
         label->setMinimumHeight(label->fontMetrics().height());
@@ -318,7 +321,7 @@ void BrowsePanel::widenForNames() {
         widest = std::max(widest, metrics.horizontalAdvance(name));
     widest = std::min(widest, kNameChars * metrics.averageCharWidth());
     const QScreen* shownOn = screen();
-    const int room = shownOn ? shownOn->availableGeometry().width() : width();
+    const int room = (shownOn ? shownOn->availableGeometry().width() : width()) * kWidestShare / 4;
     for (int attempt = 0; attempt < 4; ++attempt) {
         layout()->activate();
         const int missing = widest + kNameRoom - FileListBox1->viewport()->width();

@@ -181,7 +181,7 @@ TEST(WindowMenuColumnsTest, WithThreeHundredWindowsEveryEntryStaysReachable) {
     const QString folder = "/home/someone/pictures/a folder with a long name/and another one";
     for (int i = 1; i <= 300; ++i)
         windowMenu.append(folder + "/picture number " + QString::number(i) + ".bmp", 1000 + i,
-                          false);
+                          i == 200);
     int chosen = 0;
     windowMenu.entryChosen = [&](int tag) { chosen = tag; };
 
@@ -207,6 +207,7 @@ TEST(WindowMenuColumnsTest, WithThreeHundredWindowsEveryEntryStaysReachable) {
         EXPECT_EQ(dialog->windowTitle(), "Select Window");
         for (int i = 0; i < dialog->WindowList->count(); ++i)
             listed << dialog->WindowList->item(i)->text();
+        EXPECT_EQ(dialog->WindowList->currentRow(), 199) << "the current window comes first";
         // A screen reader finds the list by its label and reads its rows.
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog->WindowList);
         ASSERT_NE(list, nullptr);
