@@ -4,10 +4,12 @@
 // file name field (with type-ahead), and sees the current file in a live preview with its size,
 // date, dimensions, colours and page count; multi-page files are paged with a scroll bar.
 //
-// Each browse window is a BrowsePanel: it builds its own buttons, places every control, and
-// calls FormCreate from its constructor once all its controls stand, and FormDestroy from its
-// destructor. What the windows do differently is said once: the values in BrowseTraits, and the
-// virtual handlers, which a window overrides where its own steps differ.
+// Each browse window is a BrowsePanel: it builds its own buttons and rows, adds them to the
+// panel's layouts (ButtonRow, or rows and columns of ListsGrid) and arranges those layouts
+// (arrangeStandard, or an arrangement of its own), then calls FormCreate from its constructor
+// once all its controls stand, and FormDestroy from its destructor. What the windows do
+// differently is said once: the values in BrowseTraits, and the virtual handlers, which a
+// window overrides where its own steps differ.
 //
 // The panel never waits for a decode: the engine decodes in its own threads and Timer1 polls
 // the preview's status tracker. Every handler runs on the UI thread.
