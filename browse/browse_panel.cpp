@@ -379,6 +379,7 @@ void BrowsePanel::bindHandlers() {
 // --- Creation, activation, layout ------------------------------------------------------------
 
 void BrowsePanel::FormCreate() {
+    if (!layout()) arrangeStandard();
     oxviewer::ResetStatus(Tracker, OrvexV1);  // 1
     FirstActivation = true;
     oxplatform::setBusyCursor();

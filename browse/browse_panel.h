@@ -161,7 +161,8 @@ protected:
     QGridLayout* DetailsGrid = nullptr;
     QVBoxLayout* PreviewArea = nullptr;
     // The open dialog's arrangement: the lists, the buttons and the details in a column on the
-    // left, the preview on the right, both growing with the window.
+    // left, the preview on the right, both growing with the window. FormCreate uses it when the
+    // window has arranged nothing; an arrangement of its own places all four layouts.
     void arrangeStandard();
     // Widens the window, once sized and created, until its file list shows the names in it.
     void widenForNames();
