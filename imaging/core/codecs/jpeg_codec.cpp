@@ -16,10 +16,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "../codec_registry.h"
+#include "../colour/colour_converter.h"
 
 namespace oxim {
 namespace {
@@ -74,7 +78,10 @@ struct ColourPlan {
 
 struct Session {
     Session(ByteSource& source, size_t chunkBytes);
-    ~Session() { jpeg_destroy_decompress(&cinfo); }
+    ~Session() {
+        jpeg_destroy_decompress(&cinfo);
+        std::free(iccData);  // allocated by jpeg_read_icc_profile
+    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -101,6 +108,10 @@ struct Session {
     char corruptionText[JMSG_LENGTH_MAX] = {};
 
     // Set for decode().
+    bool wantProfile = false;
+    JOCTET* iccData = nullptr;  // the embedded ICC profile, its APP2 chunks joined in order
+    unsigned int iccBytes = 0;
+    std::unique_ptr<ColourConverter> colour;
     ColourPlan plan;
     DecodeOptions options;
     int scaleNum = 8;
@@ -108,7 +119,7 @@ struct Session {
     bool multiScan = false;
     PageSink* sink = nullptr;
     Raster* raster = nullptr;
-    JSAMPARRAY cmykRows = nullptr;
+    std::vector<uint8_t> inkRows;  // kRowsPerRead rows of CMYK samples, for fromCmyk
     Clock::time_point lastPassEnd{};
 };
 
@@ -273,7 +284,14 @@ void openStep(Session& s) {
     } else {
         s.cinfo.src = &s.sourceManager;
     }
+    if (s.wantProfile) jpeg_save_markers(&s.cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&s.cinfo, TRUE);
+}
+
+// Chunks that are missing, repeated or out of number leave no profile (and a warning that does
+// not count as damage).
+void readProfileStep(Session& s) {
+    jpeg_read_icc_profile(&s.cinfo, &s.iccData, &s.iccBytes);
 }
 
 void prepareStep(Session& s) {
@@ -334,23 +352,42 @@ void cmykRowToRgb(const JSAMPLE* cmyk, uint8_t* rgb, JDIMENSION width, bool inve
     }
 }
 
+size_t inkStride(const Session& s) {
+    return size_t(s.cinfo.output_width) * 4;
+}
+
+// Turns rows just read into their final colours: CMYK into RGB, and everything through the
+// page's profile when it has one.
+void finishRows(Session& s, JDIMENSION first, JDIMENSION count) {
+    const int width = int(s.cinfo.output_width);
+    uint8_t* target = s.raster->row(int(first));
+    const size_t stride = s.raster->stride();
+    if (!s.plan.fromCmyk) {
+        if (s.colour) s.colour->convertRows(target, stride, target, stride, width, int(count));
+        return;
+    }
+    if (s.colour)
+        return s.colour->convertRows(s.inkRows.data(), inkStride(s), target, stride, width,
+                                     int(count));
+    for (JDIMENSION i = 0; i < count; ++i)
+        cmykRowToRgb(s.inkRows.data() + i * inkStride(s), s.raster->row(int(first + i)),
+                     s.cinfo.output_width, s.cinfo.saw_Adobe_marker);
+}
+
 // Reads one output pass into the raster, reporting rows as they come.
 void readPass(Session& s, int pass) {
     j_decompress_ptr c = &s.cinfo;
     const JDIMENSION height = c->output_height;
-    const bool inverted = s.cinfo.saw_Adobe_marker;
     JSAMPROW rows[kRowsPerRead];
     while (c->output_scanline < height) {
         const JDIMENSION first = c->output_scanline;
         const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, height - first);
         for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = s.plan.fromCmyk ? s.cmykRows[i] : s.raster->row(int(first + i));
+            rows[i] = s.plan.fromCmyk ? s.inkRows.data() + i * inkStride(s)
+                                      : s.raster->row(int(first + i));
         const JDIMENSION got = jpeg_read_scanlines(c, rows, count);
         if (got == 0) haltSession(s, Halt::Stalled);
-        if (s.plan.fromCmyk) {
-            for (JDIMENSION i = 0; i < got; ++i)
-                cmykRowToRgb(rows[i], s.raster->row(int(first + i)), c->output_width, inverted);
-        }
+        finishRows(s, first, got);
         if (!s.sink->progress(pass, 0, int(first + got))) haltSession(s, Halt::Cancelled);
         // A single scan is decoded as it is read: once the data has ended, the rows past the
         // block row that was being read when it did hold only filler.
@@ -397,9 +434,6 @@ void decodeStep(Session& s) {
         uint64_t(s.raster->byteCount()) * 3 * 64 / scaleArea + kWorkingMemorySlack;
     c->mem->max_memory_to_use = static_cast<long>(std::min(allowance, kWorkingMemoryCap));
     jpeg_start_decompress(c);
-    if (s.plan.fromCmyk)
-        s.cmykRows = (*c->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(c), JPOOL_IMAGE,
-                                             c->output_width * 4, kRowsPerRead);
     if (s.buffered) {
         decodePassByPass(s);
     } else {
@@ -627,6 +661,26 @@ void fillGreyPalette(Raster& raster) {
     for (uint32_t v = 0; v < 256; ++v) raster.palette[v] = 0xFF000000u | (v * 0x010101u);
 }
 
+// The converter from the page's embedded profile, or for CMYK the default one.
+std::unique_ptr<ColourConverter> colourConverter(const Session& s) {
+    SampleLayout layout;
+    if (s.plan.fromCmyk)
+        layout = {ColourModel::Cmyk, 1, 0, s.cinfo.saw_Adobe_marker != 0};
+    else if (s.plan.format == PixelFormat::Indexed8)
+        layout.model = ColourModel::Grey;
+    return ColourConverter::toSrgb({s.iccData, s.iccBytes}, layout);
+}
+
+DecodeError allocateInkRows(Session& s) {
+    if (!s.plan.fromCmyk) return DecodeError::success();
+    try {
+        s.inkRows.assign(inkStride(s) * kRowsPerRead, 0);
+    } catch (const std::bad_alloc&) {
+        return makeError(ErrorCode::OutOfMemory, "not enough memory to decode the JPEG");
+    }
+    return DecodeError::success();
+}
+
 class JpegCodec final : public Codec {
   public:
     std::string_view name() const override { return "jpeg"; }
@@ -656,6 +710,7 @@ class JpegCodec final : public Codec {
                        const DecodeOptions& options) const override {
         if (page != 0) return noSuchPage(page);
         Session s(source, kDecodeChunkBytes);
+        s.wantProfile = true;
         if (!runGuarded(s, openStep)) return sessionResult(s);
         s.headerRead = true;
         bool supported = false;
@@ -663,6 +718,10 @@ class JpegCodec final : public Codec {
         if (!supported) return unsupportedComponents(s.cinfo);
         s.options = options;
         if (!runGuarded(s, prepareStep)) return sessionResult(s);
+        // A profile that cannot be read leaves the page as it is, not broken.
+        if (!runGuarded(s, readProfileStep)) s.halt = Halt::None;
+        s.colour = colourConverter(s);
+        if (DecodeError error = allocateInkRows(s)) return error;
 
         DecodeError refusal;
         Raster* raster =
@@ -673,7 +732,10 @@ class JpegCodec final : public Codec {
                 refusal = makeError(ErrorCode::TooLarge, "the picture cannot be held");
             return refusal;
         }
-        if (s.plan.format == PixelFormat::Indexed8) fillGreyPalette(*raster);
+        if (s.plan.format == PixelFormat::Indexed8) {
+            fillGreyPalette(*raster);
+            if (s.colour) s.colour->convertPalette(raster->palette);
+        }
         s.sink = &sink;
         s.raster = raster;
         runGuarded(s, decodeStep);
