@@ -356,14 +356,15 @@ size_t inkStride(const Session& s) {
     return size_t(s.cinfo.output_width) * 4;
 }
 
-// Turns rows just read into their final colours: CMYK into RGB, and everything through the
-// page's profile when it has one.
+// Turns rows just read into their final colours: CMYK into RGB, and RGB through the page's
+// profile when it has one (a grey page's profile went into its palette).
 void finishRows(Session& s, JDIMENSION first, JDIMENSION count) {
     const int width = int(s.cinfo.output_width);
     uint8_t* target = s.raster->row(int(first));
     const size_t stride = s.raster->stride();
     if (!s.plan.fromCmyk) {
-        if (s.colour) s.colour->convertRows(target, stride, target, stride, width, int(count));
+        if (s.colour && s.plan.format == PixelFormat::Rgb24)
+            s.colour->convertRows(target, stride, target, stride, width, int(count));
         return;
     }
     if (s.colour)
