@@ -112,6 +112,7 @@ struct Session {
     JOCTET* iccData = nullptr;  // the embedded ICC profile, its APP2 chunks joined in order
     unsigned int iccBytes = 0;
     std::unique_ptr<ColourConverter> colour;
+    int convertedRows = 0;  // rows of the pass being read that went through `colour`
     ColourPlan plan;
     DecodeOptions options;
     int scaleNum = 8;
@@ -352,27 +353,45 @@ void cmykRowToRgb(const JSAMPLE* cmyk, uint8_t* rgb, JDIMENSION width, bool inve
     }
 }
 
+// A single scan is decoded as it is read: once the data has ended, the rows past the block row
+// that was being read when it did hold only filler.
+bool isPastTheData(const Session& s) {
+    return s.truncation.seen && !s.multiScan &&
+           int64_t(s.cinfo.output_scanline) >= int64_t(truncatedRows(s)) + rowsPerImcuRow(s.cinfo);
+}
+
 size_t inkStride(const Session& s) {
     return size_t(s.cinfo.output_width) * 4;
 }
 
-// Turns rows just read into their final colours: CMYK into RGB, and RGB through the page's
-// profile when it has one (a grey page's profile went into its palette).
-void finishRows(Session& s, JDIMENSION first, JDIMENSION count) {
-    const int width = int(s.cinfo.output_width);
-    uint8_t* target = s.raster->row(int(first));
+// RGB rows go through the page's profile in place once its conversion is worked out; until
+// then (the first rows, at most) they wait. Answers the rows of the pass that are final.
+int finishRgbRows(Session& s, int decoded, bool mustFinish) {
+    if (!s.colour || s.plan.format != PixelFormat::Rgb24) return decoded;  // grey: the palette
+    if (!mustFinish && !s.colour->isReady()) return s.convertedRows;
+    uint8_t* first = s.raster->row(s.convertedRows);
     const size_t stride = s.raster->stride();
-    if (!s.plan.fromCmyk) {
-        if (s.colour && s.plan.format == PixelFormat::Rgb24)
-            s.colour->convertRows(target, stride, target, stride, width, int(count));
-        return;
+    s.colour->convertRows(first, stride, first, stride, s.raster->width(),
+                          decoded - s.convertedRows);
+    s.convertedRows = decoded;
+    return decoded;
+}
+
+// Turns rows just read into their final colours: CMYK into RGB (through a profile, or by the
+// plain formula without one), RGB through the page's profile. Answers the rows of the pass that
+// are final.
+int finishRows(Session& s, JDIMENSION first, JDIMENSION count, bool mustFinish) {
+    const int decoded = int(first + count);
+    if (!s.plan.fromCmyk) return finishRgbRows(s, decoded, mustFinish);
+    if (s.colour) {
+        s.colour->convertRows(s.inkRows.data(), inkStride(s), s.raster->row(int(first)),
+                              s.raster->stride(), s.raster->width(), int(count));
+        return decoded;
     }
-    if (s.colour)
-        return s.colour->convertRows(s.inkRows.data(), inkStride(s), target, stride, width,
-                                     int(count));
     for (JDIMENSION i = 0; i < count; ++i)
         cmykRowToRgb(s.inkRows.data() + i * inkStride(s), s.raster->row(int(first + i)),
                      s.cinfo.output_width, s.cinfo.saw_Adobe_marker);
+    return decoded;
 }
 
 // Reads one output pass into the raster, reporting rows as they come.
@@ -380,21 +399,27 @@ void readPass(Session& s, int pass) {
     j_decompress_ptr c = &s.cinfo;
     const JDIMENSION height = c->output_height;
     JSAMPROW rows[kRowsPerRead];
+    int reported = 0;
+    s.convertedRows = 0;
     while (c->output_scanline < height) {
         const JDIMENSION first = c->output_scanline;
         const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, height - first);
         for (JDIMENSION i = 0; i < count; ++i)
             rows[i] = s.plan.fromCmyk ? s.inkRows.data() + i * inkStride(s)
                                       : s.raster->row(int(first + i));
-        const JDIMENSION got = jpeg_read_scanlines(c, rows, count);
-        if (got == 0) haltSession(s, Halt::Stalled);
-        finishRows(s, first, got);
-        if (!s.sink->progress(pass, 0, int(first + got))) haltSession(s, Halt::Cancelled);
-        // A single scan is decoded as it is read: once the data has ended, the rows past the
-        // block row that was being read when it did hold only filler.
-        if (s.truncation.seen && !s.multiScan &&
-            int64_t(c->output_scanline) >= int64_t(truncatedRows(s)) + rowsPerImcuRow(*c))
-            haltSession(s, Halt::DataEnded);
+        // libjpeg hands out a row group (one or two rows) at a time; a colour profile is
+        // applied to whole bands, which are spread over threads.
+        JDIMENSION got = 0;
+        while (got < count && !isPastTheData(s) && (got == 0 || s.colour)) {
+            const JDIMENSION read = jpeg_read_scanlines(c, rows + got, count - got);
+            if (read == 0) haltSession(s, Halt::Stalled);
+            got += read;
+        }
+        const bool lastRows = c->output_scanline >= height || isPastTheData(s);
+        const int ready = finishRows(s, first, got, lastRows);
+        if (ready > reported && !s.sink->progress(pass, 0, ready)) haltSession(s, Halt::Cancelled);
+        reported = std::max(reported, ready);
+        if (isPastTheData(s)) haltSession(s, Halt::DataEnded);
     }
 }
 
@@ -662,14 +687,16 @@ void fillGreyPalette(Raster& raster) {
     for (uint32_t v = 0; v < 256; ++v) raster.palette[v] = 0xFF000000u | (v * 0x010101u);
 }
 
-// The converter from the page's embedded profile, or for CMYK the default one.
+// The converter from the page's embedded profile, or for CMYK the default one. RGB is
+// converted in place, so its conversion is worked out while the first rows decode.
 std::unique_ptr<ColourConverter> colourConverter(const Session& s) {
-    SampleLayout layout;
+    const std::span<const uint8_t> profile(s.iccData, s.iccBytes);
     if (s.plan.fromCmyk)
-        layout = {ColourModel::Cmyk, 1, 0, s.cinfo.saw_Adobe_marker != 0};
-    else if (s.plan.format == PixelFormat::Indexed8)
-        layout.model = ColourModel::Grey;
-    return ColourConverter::toSrgb({s.iccData, s.iccBytes}, layout);
+        return ColourConverter::toSrgb(profile,
+                                       {ColourModel::Cmyk, 1, 0, s.cinfo.saw_Adobe_marker != 0});
+    if (s.plan.format == PixelFormat::Indexed8)
+        return ColourConverter::toSrgb(profile, {ColourModel::Grey});
+    return ColourConverter::toSrgbInBackground(profile, {ColourModel::Rgb});
 }
 
 DecodeError allocateInkRows(Session& s) {

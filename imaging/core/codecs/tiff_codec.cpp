@@ -898,8 +898,10 @@ void convertRow(const RowShape& shape, const uint8_t* src, uint8_t* dst, uint32_
             if (shape.bits == 8) return pickSampleRow<uint8_t>(src, dst, count, shape.samples);
             return pickSampleRow<uint16_t>(src, dst, count, shape.samples);
         default:
-            if (shape.inks && shape.bits == 8) return convertInkRow<uint8_t>(shape, src, dst, count);
-            if (shape.inks) return convertInkRow<uint16_t>(shape, src, dst, count);
+            if (shape.inks) {
+                if (shape.bits == 8) return convertInkRow<uint8_t>(shape, src, dst, count);
+                return convertInkRow<uint16_t>(shape, src, dst, count);
+            }
             if (shape.bits == 8) return convertColourRow<uint8_t>(shape, src, dst, count);
             return convertColourRow<uint16_t>(shape, src, dst, count);
     }
@@ -1038,7 +1040,12 @@ PageColour pageColour(TIFF* tif, const PageLayout& layout) {
     PageColour colour;
     colour.stage = colourStage(layout, samples, outputExtra);
     if (colour.stage == ColourStage::None) return {};
-    colour.converter = ColourConverter::toSrgb(embeddedProfile(tif), samples, outputExtra);
+    // Rows are converted in place, so their conversion is worked out while the first rows
+    // decode.
+    const std::span<const uint8_t> profile = embeddedProfile(tif);
+    colour.converter = colour.stage == ColourStage::Rows
+                           ? ColourConverter::toSrgbInBackground(profile, samples, outputExtra)
+                           : ColourConverter::toSrgb(profile, samples, outputExtra);
     if (!colour.converter) return {};
     return colour;
 }
@@ -1067,10 +1074,10 @@ class PageDecoder {
     // The shape of the rows libtiff hands over: the page's, or a single plane's.
     RowShape rowShape() const {
         const bool onePlane = layout_.separatePlanes;
-        const ColourConverter* inks =
-            colour_.stage == ColourStage::Inks ? colour_.converter.get() : nullptr;
-        return {layout_.kind, layout_.bits,           onePlane ? 1 : layout_.samples,
-                layout_.alpha, layout_.associatedAlpha, inks};
+        RowShape shape{layout_.kind, layout_.bits, onePlane ? 1 : layout_.samples, layout_.alpha,
+                       layout_.associatedAlpha};
+        if (colour_.stage == ColourStage::Inks) shape.inks = colour_.converter.get();
+        return shape;
     }
 
     bool usesPlanes() const { return layout_.separatePlanes && layout_.planesUsed > 1; }

@@ -3,7 +3,9 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <system_error>
 
 #include "core/colour/default_cmyk_profile.h"
 #include "core/parallel.h"
@@ -16,9 +18,11 @@ constexpr size_t kMaxProfileBytes = size_t(16) << 20;
 constexpr size_t kIccHeaderBytes = 128;
 // Little CMS's pixel formats hold up to 7 extra samples.
 constexpr int kMaxExtraSamples = 7;
-// Bands below this many pixels are converted on the calling thread: handing them to the pool
-// would cost more than it saves.
-constexpr size_t kPixelsPerPiece = 16384;
+// Pieces of a band handed to the parallel pool: some tens of microseconds of work each, so
+// that a band of a few wide rows is spread while handing over costs little. CMYK pixels take
+// about six times as long as RGB ones.
+constexpr size_t kPixelsPerPiece = 4096;
+constexpr size_t kCmykPixelsPerPiece = 1024;
 
 struct ProfileCloser {
     void operator()(void* profile) const { cmsCloseProfile(profile); }
@@ -115,20 +119,27 @@ bool isNearIdentity(cmsHTRANSFORM transform, const SampleLayout& input, int outp
     return true;
 }
 
+// A transform that changes pixels, or null.
+cmsHTRANSFORM makeUsefulTransform(std::span<const uint8_t> profile, const SampleLayout& input,
+                                  int outputExtra, std::span<const uint8_t> cmykFallback) {
+    cmsHTRANSFORM transform = makeTransform(profile, input, outputExtra);
+    if (!transform && input.model == ColourModel::Cmyk)
+        transform = makeTransform(cmykFallback, input, outputExtra);
+    if (transform && isNearIdentity(transform, input, outputExtra)) {
+        cmsDeleteTransform(transform);
+        transform = nullptr;
+    }
+    return transform;
+}
+
 }  // namespace
 
 std::unique_ptr<ColourConverter> ColourConverter::toSrgb(std::span<const uint8_t> profile,
                                                          const SampleLayout& input, int outputExtra,
                                                          std::span<const uint8_t> cmykFallback) {
     if (!isSupported(input, outputExtra)) return nullptr;
-    cmsHTRANSFORM transform = makeTransform(profile, input, outputExtra);
-    if (!transform && input.model == ColourModel::Cmyk)
-        transform = makeTransform(cmykFallback, input, outputExtra);
+    cmsHTRANSFORM transform = makeUsefulTransform(profile, input, outputExtra, cmykFallback);
     if (!transform) return nullptr;
-    if (isNearIdentity(transform, input, outputExtra)) {
-        cmsDeleteTransform(transform);
-        return nullptr;
-    }
     return std::unique_ptr<ColourConverter>(new ColourConverter(transform, input, outputExtra));
 }
 
@@ -140,35 +151,63 @@ std::unique_ptr<ColourConverter> ColourConverter::toSrgb(std::span<const uint8_t
     return toSrgb(profile, input, outputExtra, fallback);
 }
 
+std::unique_ptr<ColourConverter> ColourConverter::toSrgbInBackground(
+    std::span<const uint8_t> profile, const SampleLayout& input, int outputExtra) {
+    if (input.model == ColourModel::Cmyk || !isSupported(input, outputExtra)) return nullptr;
+    if (!openProfile(profile, input.model)) return nullptr;
+    std::unique_ptr<ColourConverter> converter(new ColourConverter(nullptr, input, outputExtra));
+    auto build = [converter = converter.get(),
+                  bytes = std::vector<uint8_t>(profile.begin(), profile.end())] {
+        converter->transform_ =
+            makeUsefulTransform(bytes, converter->input_, converter->outputExtra_, {});
+    };
+    try {
+        converter->building_ = std::async(std::launch::async, build);
+    } catch (const std::system_error&) {
+        build();  // no thread to be had: worked out here and now
+    }
+    return converter;
+}
+
 ColourConverter::ColourConverter(void* transform, const SampleLayout& input, int outputExtra)
     : transform_(transform), input_(input), outputExtra_(outputExtra) {}
 
 ColourConverter::~ColourConverter() {
-    cmsDeleteTransform(transform_);
+    if (void* built = transform()) cmsDeleteTransform(built);
+}
+
+bool ColourConverter::isReady() const {
+    return !building_.valid() ||
+           building_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void* ColourConverter::transform() const {
+    if (building_.valid()) building_.wait();  // after which what the build wrote is seen here
+    return transform_;
 }
 
 void ColourConverter::convert(const void* in, void* out, size_t pixels) const {
-    cmsDoTransform(transform_, in, out, cmsUInt32Number(pixels));
+    if (void* built = transform()) cmsDoTransform(built, in, out, cmsUInt32Number(pixels));
 }
 
 void ColourConverter::convertRows(const uint8_t* in, size_t inStride, uint8_t* out,
                                   size_t outStride, int width, int rows) const {
-    if (width <= 0 || rows <= 0) return;
+    void* built = transform();
+    if (!built || width <= 0 || rows <= 0) return;
     auto band = [&](int begin, int end) {
-        cmsDoTransformLineStride(transform_, in + size_t(begin) * inStride,
+        cmsDoTransformLineStride(built, in + size_t(begin) * inStride,
                                  out + size_t(begin) * outStride, cmsUInt32Number(width),
                                  cmsUInt32Number(end - begin), cmsUInt32Number(inStride),
                                  cmsUInt32Number(outStride), 0, 0);
     };
-    const size_t pixels = size_t(width) * size_t(rows);
-    if (pixels < 2 * kPixelsPerPiece) return band(0, rows);
-    const int grain = int(std::max<size_t>(1, kPixelsPerPiece / size_t(width)));
-    parallelFor(rows, grain, band);
+    const size_t piece = input_.model == ColourModel::Cmyk ? kCmykPixelsPerPiece : kPixelsPerPiece;
+    if (size_t(width) * size_t(rows) < 2 * piece) return band(0, rows);
+    parallelFor(rows, int(std::max<size_t>(1, piece / size_t(width))), band);
 }
 
 void ColourConverter::convertPalette(std::vector<uint32_t>& palette) const {
     if (input_.bytesPerSample != 1 || input_.extraSamples != 0 || outputExtra_ != 0) return;
-    if (input_.model == ColourModel::Cmyk || palette.empty()) return;
+    if (input_.model == ColourModel::Cmyk || palette.empty() || !transform()) return;
     const size_t step = input_.model == ColourModel::Grey ? 1 : 3;
     std::vector<uint8_t> in(palette.size() * step), out(palette.size() * 3);
     for (size_t i = 0; i < palette.size(); ++i) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <span>
 #include <vector>
@@ -39,6 +40,16 @@ class ColourConverter {
     static std::unique_ptr<ColourConverter> toSrgb(std::span<const uint8_t> profile,
                                                    const SampleLayout& input, int outputExtra = 0);
 
+    // For converting in place only (grey and RGB; null for CMYK): answers at once, while the
+    // conversion is worked out on another thread (a few milliseconds) as the codec decodes its
+    // first rows. Null when the profile plainly cannot serve; when it turns out unusable or sRGB
+    // only once worked out, the converter leaves pixels as they are.
+    static std::unique_ptr<ColourConverter> toSrgbInBackground(std::span<const uint8_t> profile,
+                                                               const SampleLayout& input,
+                                                               int outputExtra = 0);
+    // Whether the conversion is worked out; the convert functions wait for it otherwise.
+    bool isReady() const;
+
     ~ColourConverter();
     ColourConverter(const ColourConverter&) = delete;
     ColourConverter& operator=(const ColourConverter&) = delete;
@@ -59,8 +70,11 @@ class ColourConverter {
 
   private:
     ColourConverter(void* transform, const SampleLayout& input, int outputExtra);
+    // The transform, once built; null when pixels are left as they are.
+    void* transform() const;
 
-    void* transform_;  // a cmsHTRANSFORM
+    void* transform_;  // a cmsHTRANSFORM, set by the background build when there is one
+    std::future<void> building_;
     SampleLayout input_;
     int outputExtra_;
 };
