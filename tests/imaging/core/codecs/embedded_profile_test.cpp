@@ -2,8 +2,11 @@
 // conversions of the same samples (tests/fixtures/colour/make_fixtures.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "core/byte_source.h"
 #include "core/codec_registry.h"
 #include "core/colour/default_cmyk_profile.h"
 #include "support/codec_harness.h"
@@ -11,6 +14,7 @@
 namespace {
 
 using oxim::DecodeOptions;
+using Bytes = std::vector<uint8_t>;
 
 std::string colourFixture(const std::string& name) {
     return oxtest::fixture("colour/" + name);
@@ -101,6 +105,46 @@ TEST(EmbeddedProfileTest, ReducedJpegDecodeIsConvertedToo) {
     ASSERT_TRUE(quarter.error.ok()) << quarter.error.text;
     EXPECT_TRUE(
         oxtest::matchesReference(*quarter.raster, colourFixture("adobe_rgb_quarter.png"), 0));
+}
+
+// Keeps a copy of the rows each progress call reports, to hold against the final picture.
+class SnapshotSink : public oxtest::CollectingSink {
+  public:
+    bool progress(int pass, int rowBegin, int rowEnd) override {
+        const size_t stride = raster->stride();
+        snapshots.push_back(
+            {pass, rowEnd, Bytes(raster->bits(), raster->bits() + stride * size_t(rowEnd))});
+        return CollectingSink::progress(pass, rowBegin, rowEnd);
+    }
+    struct Snapshot {
+        int pass;
+        int rowEnd;
+        Bytes rows;
+    };
+    std::vector<Snapshot> snapshots;
+};
+
+// Rows are reported once they are converted, not before: a view never shows them in the
+// file's own colours, however long working out the conversion takes.
+TEST(EmbeddedProfileTest, RowsAreReportedInTheirFinalColours) {
+    for (const char* file : {"adobe_rgb.jpg", "adobe_rgb_progressive.jpg", "adobe_rgb.tif",
+                             "adobe_rgb_tiled_lzw.tif"}) {
+        SCOPED_TRACE(file);
+        oxim::DecodeError error;
+        auto source = oxim::FileSource::open(colourFixture(file), error);
+        ASSERT_TRUE(source);
+        SnapshotSink sink;
+        ASSERT_TRUE(codecFor(file).decode(*source, 0, sink, {}).ok());
+        ASSERT_FALSE(sink.snapshots.empty());
+        const int lastPass = sink.snapshots.back().pass;
+        const Bytes final(sink.raster->bits(), sink.raster->bits() + sink.raster->byteCount());
+        for (const SnapshotSink::Snapshot& snapshot : sink.snapshots) {
+            if (snapshot.pass != lastPass) continue;
+            EXPECT_TRUE(std::equal(snapshot.rows.begin(), snapshot.rows.end(), final.begin()))
+                << "rows up to " << snapshot.rowEnd;
+        }
+        EXPECT_EQ(sink.snapshots.back().rowEnd, sink.raster->height());
+    }
 }
 
 }  // namespace

@@ -206,6 +206,36 @@ TEST(ColourConverterTest, PalettesAreConvertedAsTheirColours) {
     EXPECT_EQ(untouched, palette) << "a converter of 16-bit samples cannot read a palette";
 }
 
+// Worked out on another thread, for converting in place: the same pixels as the converter made
+// at once, and a profile found unusable (or sRGB) only then leaves the pixels alone.
+TEST(ColourConverterTest, ConversionsWorkedOutInTheBackground) {
+    const Bytes adobe = profile("adobe_rgb_1998.icc");
+    const auto now = ColourConverter::toSrgb(adobe, kRgb, 0, {});
+    const auto later = ColourConverter::toSrgbInBackground(adobe, kRgb);
+    ASSERT_TRUE(now && later);
+    const Bytes pixels = samplePixels(900, 3);
+    Bytes inPlace = pixels;
+    later->convertRows(inPlace.data(), 90, inPlace.data(), 90, 30, 30);
+    EXPECT_TRUE(later->isReady());
+    EXPECT_EQ(inPlace, converted(*now, pixels, 900));
+
+    // The header and tag table survive, the curves do not: it opens, and fails when built.
+    const Bytes cut(adobe.begin(), adobe.begin() + long(adobe.size() / 2));
+    for (const Bytes& unusable : {cut, profile("srgb.icc")}) {
+        const auto converter = ColourConverter::toSrgbInBackground(unusable, kRgb);
+        ASSERT_TRUE(converter);
+        Bytes same = pixels;
+        converter->convertRows(same.data(), 90, same.data(), 90, 30, 30);
+        EXPECT_EQ(same, pixels);
+        std::vector<uint32_t> palette = {0xFF123456, 0x80ABCDEF};
+        converter->convertPalette(palette);
+        EXPECT_EQ(palette, (std::vector<uint32_t>{0xFF123456, 0x80ABCDEF}));
+    }
+    EXPECT_EQ(ColourConverter::toSrgbInBackground(Bytes(300, 7), kRgb), nullptr);
+    EXPECT_EQ(ColourConverter::toSrgbInBackground(profile("press_cmyk.icc"), kCmyk), nullptr)
+        << "CMYK is never converted in place";
+}
+
 TEST(ColourConverterTest, ProfileFilesThatCannotBeRead) {
     oxtest::TempDir dir;
     EXPECT_TRUE(oxim::readProfileFile(dir.file("missing.icc")).empty());
