@@ -58,68 +58,6 @@ std::string withProfile(const std::string& plain, const Bytes& profile, const st
     return path;
 }
 
-// A photo-like CMYK JPEG as Photoshop writes them (inverted, with the Adobe marker).
-std::string cmykJpegFile() {
-    const std::string path = oxbench::dataDir() + "/photo-6000x4000-cmyk.jpg";
-    if (std::filesystem::exists(path)) return path;
-    std::filesystem::create_directories(oxbench::dataDir());
-    FILE* out = std::fopen((path + ".part").c_str(), "wb");
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    Bytes row(size_t(kWidth) * 4);
-    std::mt19937 noise(5);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
-        for (int x = 0; x < kWidth; ++x)
-            for (int c = 0; c < 4; ++c)
-                row[size_t(x) * 4 + size_t(c)] =
-                    uint8_t((x * (c + 1) / 31 + y * (4 - c) / 23 + int(noise() % 9)) & 0xFF);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(out);
-    std::filesystem::rename(path + ".part", path);
-    return path;
-}
-
-// A bare libjpeg-turbo decode to CMYK samples, at scale scaleNum/8, with nothing converted.
-void bareCmykDecode(const std::string& path, int scaleNum = 8) {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) std::abort();
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, in);
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_CMYK;
-    cinfo.scale_num = unsigned(scaleNum);
-    cinfo.scale_denom = 8;
-    jpeg_start_decompress(&cinfo);
-    const size_t stride = size_t(cinfo.output_width) * 4;
-    std::unique_ptr<unsigned char[]> pixels(new unsigned char[stride * cinfo.output_height]);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = pixels.get() + stride * cinfo.output_scanline;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(in);
-    benchmark::DoNotOptimize(pixels.get());
-}
-
 void engineDecode(const std::string& path) {
     oxim::Engine& engine = oxim::Engine::instance();
     const int buffer = engine.uniqueBuffer();
@@ -163,7 +101,7 @@ struct Files {
     std::string plain = oxbench::jpegFile(kWidth, kHeight);
     std::string tagged = withProfile(
         plain, readAll(std::string(OXVIEW_COLOUR_FIXTURES) + "/adobe_rgb_1998.icc"), "adobe");
-    std::string cmyk = cmykJpegFile();
+    std::string cmyk = oxbench::cmykJpegFile(kWidth, kHeight);
 };
 
 const Files& files() {
@@ -183,12 +121,14 @@ void BM_AdobeJpegFirstPicture_VsUntagged(benchmark::State& state) {
 
 void BM_CmykJpeg_VsBareCmykDecode(benchmark::State& state) {
     oxbench::runPairs(
-        state, [] { engineDecode(files().cmyk); }, [] { bareCmykDecode(files().cmyk); });
+        state, [] { engineDecode(files().cmyk); },
+        [] { oxbench::bareJpegDecode(files().cmyk, 8, true); });
 }
 
 void BM_CmykJpegFirstPicture_VsBareCmykDecode(benchmark::State& state) {
     oxbench::runPairs(
-        state, [] { firstPicture(files().cmyk); }, [] { bareCmykDecode(files().cmyk, 1); });
+        state, [] { firstPicture(files().cmyk); },
+        [] { oxbench::bareJpegDecode(files().cmyk, 1, true); });
 }
 
 }  // namespace
