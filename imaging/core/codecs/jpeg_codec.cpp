@@ -96,6 +96,9 @@ struct Session {
     bool headerRead = false;
     Incident truncation;
     Incident corruption;
+    // The entropy-coded data of the scan ended at a marker other than a restart marker: in a
+    // single-scan file every row below holds filler, never data.
+    Incident scanEnd;
     int corruptionCode = 0;
     int corruptionParams[2] = {};
     char corruptionText[JMSG_LENGTH_MAX] = {};
@@ -156,6 +159,8 @@ bool damagesPicture(const jpeg_error_mgr& err) {
     }
 }
 
+bool isRestartMarker(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7; }
+
 Incident incidentHere(const Session& s) {
     return {true, !s.headerRead, s.cinfo.input_scan_number, s.cinfo.input_iMCU_row};
 }
@@ -174,6 +179,8 @@ void onMessage(j_common_ptr cinfo, int level) {
     } else if (code == JWRN_HIT_MARKER && s.truncation.seen) {
         s.truncation.dataLost = true;  // the fake end-of-image marker, met where data was due
     } else if (damagesPicture(*cinfo->err) && !s.corruption.seen) {
+        if (code == JWRN_HIT_MARKER && !isRestartMarker(s.cinfo.unread_marker))
+            s.scanEnd = incidentHere(s);
         s.corruption = incidentHere(s);
         s.corruptionCode = code;
         s.corruptionParams[0] = cinfo->err->msg_parm.i[0];
@@ -356,6 +363,11 @@ void readPass(Session& s, int pass) {
         // block row that was being read when it did hold only filler.
         if (s.truncation.seen && !s.multiScan &&
             int64_t(c->output_scanline) >= int64_t(truncatedRows(s)) + rowsPerImcuRow(*c))
+            haltSession(s, Halt::DataEnded);
+        // Writing filler would touch every row of a picture whose header claims far more than
+        // its data holds.
+        if (s.scanEnd.seen && !s.multiScan &&
+            int64_t(c->output_scanline) >= int64_t(rowsAbove(s, s.scanEnd)) + rowsPerImcuRow(*c))
             haltSession(s, Halt::DataEnded);
     }
 }
