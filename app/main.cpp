@@ -3,8 +3,10 @@
 // frame is created and the event loop runs until it closes.
 #include <QApplication>
 #include <QDir>
+#include <chrono>
 
 #include "app/command_line.h"
+#include "app/first_picture_stamp.h"
 #include "app/program_state.h"
 #include "app/quit_signals.h"
 #include "app/titles.h"
@@ -31,7 +33,9 @@ bool handOff(const oxplatform::RuntimeFolder& folder, const QStringList& names) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
     QApplication app(argc, argv);
+    oxapp::stampFirstPictureWhenAsked(started);
     QApplication::setApplicationName("OXView");
     oxapp::ProgramTitle();
 

@@ -187,6 +187,7 @@ void TOXView::FormCreate() {
     // The stored suspend mask reaches the engine now, not only once the preferences dialog
     // has been opened.
     IM_SetSuspendMask(settings().SuspendMask);
+    IM_SetPictureMemory(settings().PictureMemoryMB);
     // 11: the frame's state comes from StartMaximized as the program shows it.
     oxprefs::ApplyDisplayStyle(this);                                                // 12
     // Other copies find this one through the channel, which listens before the lock goes.

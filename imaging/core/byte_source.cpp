@@ -37,8 +37,11 @@ std::unique_ptr<FileSource> FileSource::open(const std::string& path, DecodeErro
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
+        struct stat st {};
         if (err == ENOENT || err == ENOTDIR)
             error = makeError(ErrorCode::FileNotFound, "file not found: " + path);
+        else if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            error = makeError(ErrorCode::ReadFailed, notARegularFile(st.st_mode));  // a socket
         else
             error = makeError(ErrorCode::ReadFailed,
                               "cannot open the file: " + std::string(std::strerror(err)));
