@@ -4,12 +4,15 @@
 // definition to the full picture, a reduced one decoded first, against a bare full decode; repainting
 // the decoded picture shrunk to fit with anti-aliasing, against QImage::scaled; scrolling by 100
 // pixels at 100 %; and the memory a view's rendering cache holds.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "bench_support.h"
 #include "core/engine.h"
@@ -137,6 +140,35 @@ void BM_Scroll100_VsQtScaled(benchmark::State& state) {
         [&] { benchmark::DoNotOptimize(qtScaled(image).constBits()); });
 }
 
+size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// What a buffer a view shows holds once decoded, against its pixels: the reduced picture
+// decoded first must be gone.
+void noteBufferMemory() {
+    ScreenView view;
+    view.paint();
+    Engine::instance().pictureMemory().waitForReclaims();
+    malloc_trim(0);
+    const size_t before = heapInUse();
+    defineUntilDecoded(view, photo());
+    QCoreApplication::processEvents();
+    view.paint();
+    std::this_thread::sleep_for(20ms);  // let the workers drop their sources and scratch
+    Engine::instance().pictureMemory().waitForReclaims();
+    malloc_trim(0);
+    const size_t held = heapInUse() - before - oxim::ImageView::find(&view.widget)->cacheBytes();
+    const double pixels = 6000.0 * 4000 * 3;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "memory: a 6000x4000 JPEG decoded for a view: %.1f MiB held besides the view's "
+                  "cache, %.3f x its pixels (bound 1.10)",
+                  held / 1048576.0, held / pixels);
+    oxbench::addNote(line);
+}
+
 void noteCacheMemory() {
     DecodedView view;
     const size_t shrunk = oxim::ImageView::find(&view.widget)->cacheBytes();
@@ -165,6 +197,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     IM_Init(0);
     photo();
+    noteBufferMemory();
     noteCacheMemory();
     const int result = oxbench::runAndReport(
         argc, argv,

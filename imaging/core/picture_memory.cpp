@@ -50,7 +50,9 @@ struct PictureMemory::State {
     uint64_t inUse = 0;
 
     std::condition_variable work;
+    std::condition_variable idle;
     std::deque<std::pair<uint8_t*, size_t>> blocks;
+    bool freeing = false;  // a block taken from the queue is being freed
     std::function<void(size_t)> observer;
     std::thread thread;
     bool stopping = false;
@@ -63,11 +65,14 @@ void PictureMemory::State::run() {
         if (blocks.empty()) return;  // stopping, and every block freed
         const auto [data, bytes] = blocks.front();
         blocks.pop_front();
+        freeing = true;
         const auto observe = observer;
         lock.unlock();
         std::free(data);
         if (observe) observe(bytes);
         lock.lock();
+        freeing = false;
+        if (blocks.empty()) idle.notify_all();
     }
 }
 
@@ -138,6 +143,11 @@ void PictureMemory::giveBack(uint8_t* data, size_t bytes) {
 void PictureMemory::setReclaimObserver(std::function<void(size_t bytes)> observer) {
     std::lock_guard lock(state_->mutex);
     state_->observer = std::move(observer);
+}
+
+void PictureMemory::waitForReclaims() {
+    std::unique_lock lock(state_->mutex);
+    state_->idle.wait(lock, [&] { return state_->blocks.empty() && !state_->freeing; });
 }
 
 uint64_t PictureMemory::defaultLimit() {

@@ -68,8 +68,10 @@ class PictureMemory : public std::enable_shared_from_this<PictureMemory> {
 
     // Blocks of this size and more are freed on the memory's own thread.
     static constexpr size_t kReclaimedBytes = size_t(1) << 20;
-    // For tests: called on the thread that freed a large block, after freeing it.
+    // For tests and measurements: called on the thread that freed a large block, after freeing
+    // it; and a wait until every block handed over so far has been freed.
     void setReclaimObserver(std::function<void(size_t bytes)> observer);
+    void waitForReclaims();
 
   private:
     friend class PixelBlock;
