@@ -178,9 +178,10 @@ void onMessage(j_common_ptr cinfo, int level) {
         }
     } else if (code == JWRN_HIT_MARKER && s.truncation.seen) {
         s.truncation.dataLost = true;  // the fake end-of-image marker, met where data was due
-    } else if (damagesPicture(*cinfo->err) && !s.corruption.seen) {
-        if (code == JWRN_HIT_MARKER && !isRestartMarker(s.cinfo.unread_marker))
+    } else {
+        if (code == JWRN_HIT_MARKER && !isRestartMarker(s.cinfo.unread_marker) && !s.scanEnd.seen)
             s.scanEnd = incidentHere(s);
+        if (!damagesPicture(*cinfo->err) || s.corruption.seen) return;
         s.corruption = incidentHere(s);
         s.corruptionCode = code;
         s.corruptionParams[0] = cinfo->err->msg_parm.i[0];
