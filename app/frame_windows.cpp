@@ -1,7 +1,6 @@
 // The main frame's image windows: opening waiting files, the window list, the Window-menu
 // entries, the poll, and the File and Window commands on image windows.
 #include <QAction>
-#include <QFile>
 #include <QMdiArea>
 #include <QMenu>
 
@@ -10,10 +9,11 @@
 #include "app/titles.h"
 #include "app/toxview.h"
 #include "app/window_menu.h"
-#include "browse/options_form.h"
 #include "im_api.h"
 #include "intro/intro_flags.h"
 #include "imaging/view/orvexv.h"
+#include "maintenance/options_form.h"
+#include "platform/file_transfer.h"
 #include "platform/message_seam.h"
 #include "prefs/display_style.h"
 #include "viewer/image_window.h"
@@ -176,20 +176,21 @@ void TOXView::CloseAllClick() {
 void TOXView::DeleteClick() {
     if (!CurrentWindow) return;
     const QString path = CurrentWindow->OrvexV1->Filename();                    // 1
+    oxmaintenance::OptionsAnswer answer;
     {
-        oxbrowse::TOptionsForm dialog(this);                                     // 2
+        oxmaintenance::TOptionsForm dialog(this);                                // 2
         dialog.SetupOptions(QString(), QString(), "Delete file:" + path, false,
                             CurrentWindow->OrvexV1->Buffer());
         dialog.setWindowTitle("Delete File");
-        oxplatform::runModal(&dialog);
+        answer = dialog.run();
     }
-    if (oxbrowse::OptionsAnswer != oxbrowse::kOptionsYes) return;                // 3
-    // The Yes answer deletes the file first and closes the window only when that worked, so
-    // that a file that cannot be deleted is reported and nothing is lost from view.
-    QFile file(path);
-    if (!file.remove()) {
+    if (answer != oxmaintenance::kOptionsYes) return;                            // 3
+    // The file goes to the trash (or, where there is none, is deleted) before its window
+    // closes, and only if that worked, so that a file that stays is reported and stays in view.
+    QString reason;
+    if (oxplatform::moveToTrashOrDelete(path, &reason) == oxplatform::DeleteResult::Failed) {
         oxplatform::showMessage(this, ProgramTitle(),
-                                "Cannot delete the file \"" + path + "\": " + file.errorString() + ".",
+                                "Cannot delete the file \"" + path + "\": " + reason + ".",
                                 oxplatform::MessageButtons::Ok, oxplatform::MessageIcon::Error);
         return;
     }

@@ -1,6 +1,5 @@
 #include "settings.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +10,12 @@
 #include <optional>
 #include <vector>
 
+#include "app/program_files.h"
 #include "app/titles.h"
+#include "platform/atomic_write.h"
 #include "platform/message_seam.h"
 #include "platform/profile_file.h"
+#include "platform/small_file.h"
 #include "prefs/display_style.h"
 
 namespace oxapp {
@@ -372,16 +374,21 @@ bool rewriteSettingsFile(const std::function<void(const KeyWriter&)>& change) {
 // --- Choosing the file ------------------------------------------------------------------------
 
 // Copies the program folder's settings for the user, writable by the user whatever the
-// original's mode.
+// original's mode. Only what could be read as settings is copied: a named pipe or a device in
+// the original's place is not read from.
 bool seedUserCopy(const QString& original, const QString& copy) {
-    return QFile::copy(original, copy) &&
+    const oxplatform::SmallFile file =
+        oxplatform::readSmallFile(original, oxplatform::kMaxProfileFileBytes);
+    return file.status == oxplatform::SmallFile::Status::Read &&
+           oxplatform::writeFileAtomically(copy, file.contents) &&
            QFile::setPermissions(copy,
                                  QFile::permissions(copy) | QFile::ReadOwner | QFile::WriteOwner);
 }
 
-// The user's own settings file, for a program folder that cannot be written. Its folder is made
-// now, as the first write could not be saved without it. Should the copy fail, the program
-// folder's file is kept, so that its settings are still read.
+// The user's own settings file, for a program folder that cannot be written or an installed copy,
+// which has none (programFile empty). Its folder is made now, as the first write could not be
+// saved without it. Should the copy fail, the program folder's file is kept, so that its
+// settings are still read.
 QString userSettingsFile(const QString& programFile, const QString& configFolder) {
     const QString copy = QDir(configFolder).filePath(kSettingsFileName);
     const bool folderReady = QDir().mkpath(configFolder);
@@ -397,20 +404,24 @@ bool systemProfileHoldsSettings(const QString& systemProfile) {
 }  // namespace
 
 SettingsLocations SettingsLocations::standard() {
-    return {QCoreApplication::applicationDirPath(),
+    return {programFiles().settingsFolder,
             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
 }
 
 QString chooseSettingsFile(const SettingsLocations& where) {
-    const QString programFile = QDir(where.programFolder).filePath(kSettingsFileName);
-    QString chosen = ProfileFile(programFile).canWrite()
+    const QString programFile = where.programFolder.isEmpty()
+                                    ? QString()
+                                    : QDir(where.programFolder).filePath(kSettingsFileName);
+    QString chosen = !programFile.isEmpty() && ProfileFile(programFile).canWrite()
                          ? programFile
                          : userSettingsFile(programFile, where.configFolder);
     if (!QFileInfo::exists(chosen)) {
         const QString systemProfile = QDir(where.systemProfileFolder).filePath(kSystemProfileName);
         if (systemProfileHoldsSettings(systemProfile)) chosen = systemProfile;
     }
+    // A copy killed while it saved left its temporary file here; nothing else would remove it.
+    oxplatform::removeStaleTemporaries(chosen);
     SettingsFile = chosen;
     return chosen;
 }
@@ -419,16 +430,20 @@ FrameState frameState(const QWidget& frame) {
     return {frame.windowState(), frame.frameGeometry()};
 }
 
-void ReadSettings() {
+QString ReadSettings() {
     ProfileFile profile(SettingsFile);
     // A file that cannot be read counts as missing: every setting takes its default.
-    profile.load();
+    QString error;
+    const bool read = profile.load(&error);
     std::vector<const Key*> order;
     for (const Key& key : keys())
         if (key.readStep > 0) order.push_back(&key);
     std::stable_sort(order.begin(), order.end(),
                      [](const Key* a, const Key* b) { return a->readStep < b->readStep; });
     for (const Key* key : order) readKey(profile, *key);
+    if (read) return {};
+    return "The settings could not be read from \"" + SettingsFile + "\".\n" + error +
+           "\nThe default settings are used, and the file is left as it is.";
 }
 
 bool WriteSettings(const FrameState& frame) {

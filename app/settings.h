@@ -44,20 +44,23 @@ extern QString SettingsFile;
 
 // Where the settings file may live.
 struct SettingsLocations {
-    QString programFolder;        // the executable's folder
+    QString programFolder;        // the executable's folder; empty for an installed copy
     QString configFolder;         // the user's configuration folder for the program
     QString systemProfileFolder;  // the folder of the system profile "Win.ini"
 
-    // The executable's folder, QStandardPaths::AppConfigLocation (which follows the
-    // application's name) and QStandardPaths::GenericConfigLocation.
+    // The executable's folder (none for an installed copy, program_files.h),
+    // QStandardPaths::AppConfigLocation (which follows the application's name) and
+    // QStandardPaths::GenericConfigLocation.
     static SettingsLocations standard();
 };
 
-// Chooses SettingsFile and answers it: "OXView.ini" in the program folder when it can be
-// written there; otherwise "OXView.ini" in the configuration folder, first seeded with a copy
-// of the program folder's file if that exists and the copy does not, so that no setting is
-// lost. When the chosen file does not exist yet but the system profile holds the key
-// "DitherFast" in the settings section, the system profile is the settings file instead.
+// Chooses SettingsFile and answers it: "OXView.ini" in the program folder when there is one and
+// the file can be written there; otherwise "OXView.ini" in the configuration folder, first
+// seeded with a copy of the program folder's file if that exists and the copy does not, so that
+// no setting is lost. When the chosen file does not exist yet but the system profile holds the
+// key "DitherFast" in the settings section, the system profile is the settings file instead.
+// Temporary files that a killed save left beside the chosen file are removed (see
+// removeStaleTemporaries).
 QString chooseSettingsFile(const SettingsLocations& where = SettingsLocations::standard());
 
 // What WriteSettings records of the main frame: its state and, when normal, its bounds.
@@ -70,7 +73,10 @@ FrameState frameState(const QWidget& frame);
 // Reads every key into the variables and the display style tables. Missing keys, "*", empty
 // values and numbers that are not numbers take the key's default; nothing is shown, so that
 // start-up always goes on. May change the process's current folder to StartupDirectory.
-void ReadSettings();
+// A settings file that is there but cannot be read (no permission, not a regular file, too
+// large) gives every default too; the answer is then the message that tells the user so, and
+// the caller should not write the settings over that file. Answers an empty text otherwise.
+QString ReadSettings();
 
 // Writes every key, in the file's order, through one atomic save. A failure is reported once in
 // a message box (no owner, captioned with the program title) and leaves the old file as it

@@ -12,6 +12,7 @@
 #include <QStatusTipEvent>
 
 #include "app/frame_menus.h"
+#include "app/program_files.h"
 #include "app/program_state.h"
 #include "app/settings.h"
 #include "app/titles.h"
@@ -169,7 +170,7 @@ void TOXView::bindHandlers() {
 
 void TOXView::FormCreate() {
     oxprefs::CreateDisplayStyle();                                                  // 1
-    HelpFile = QDir(QCoreApplication::applicationDirPath()).filePath("OXView.hlp");  // 2
+    HelpFile = programFiles().helpFile;                                              // 2
     if (setup_.settingsLocations)                                                    // 3
         chooseSettingsFile(*setup_.settingsLocations);
     else
@@ -183,7 +184,7 @@ void TOXView::FormCreate() {
     }
     installHandCursor();                                                             // 8
     colourDepthTest();                                                               // 9
-    ReadSettings();                                                                  // 10
+    settingsUnread_ = ReadSettings();                                                // 10
     // The stored suspend mask reaches the engine now, not only once the preferences dialog
     // has been opened.
     IM_SetSuspendMask(settings().SuspendMask);
@@ -227,6 +228,11 @@ void TOXView::FormPaint() {
         setEnabled(true);
         TestBufferTimer.start();
         item("Preferences1")->setEnabled(true);
+        // Told only now, and without waiting for an answer: while the start-up lock was held a
+        // box would have kept every other copy waiting, and the files open behind it anyway.
+        if (!settingsUnread_.isEmpty())
+            oxplatform::showNotice(PrintMode ? nullptr : this, ProgramTitle(), settingsUnread_,
+                                   oxplatform::MessageIcon::Warning);
         // Waiting files open at once rather than a poll interval later.
         if (filesWaiting()) QTimer::singleShot(0, this, &TOXView::TestBufferTimerTimer);
     };
@@ -268,7 +274,8 @@ void TOXView::FormClose() {
     }
     // The info box hands its position over when it hides, so that it is written too.
     if (InfoBox) InfoBox->hide();
-    WriteSettings(frameState(*this));
+    // Settings that could not be read are defaults; written, they would replace the user's.
+    if (settingsUnread_.isEmpty()) WriteSettings(frameState(*this));
     QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
     handoff_.reset();
     IM_DeInit();

@@ -162,6 +162,8 @@ private:
     std::unique_ptr<oxplatform::HandoffServer> handoff_;
     FrameSetup setup_;
     QPointer<oxplatform::HelpWindow> help_;
+    // Why the settings file could not be read at start-up, as the user is told; empty when it was.
+    QString settingsUnread_;
     QString savedCaption_;
     bool captionSaved_ = false;
     bool closed_ = false;

@@ -11,6 +11,7 @@
 #include <tiffio.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -190,6 +191,13 @@ void bareJpegDecode(const std::string& path, int scaleNum) {
     jpeg_destroy_decompress(&cinfo);
     std::fclose(in);
     benchmark::DoNotOptimize(pixels.get());
+}
+
+size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * size_t(sysconf(_SC_PAGESIZE));
 }
 
 void addNote(const std::string& line) {

@@ -48,4 +48,7 @@ int runAndReport(int argc, char** argv, const std::vector<Ratio>& ratios,
 // Lines printed after the ratios, added while the benchmarks run (memory figures).
 void addNote(const std::string& line);
 
+// The process's resident size now, in bytes.
+size_t residentBytes();
+
 }  // namespace oxbench

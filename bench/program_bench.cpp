@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fstream>
 
 #include "app/program_state.h"
 #include "app/toxview.h"
@@ -78,22 +77,15 @@ void BM_HundredWindows_ProgramVsEngineInTurn(benchmark::State& state) {
     oxbench::runPairs(state, [&] { programRun(names); }, [&] { engineAlone(names); });
 }
 
-size_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * size_t(sysconf(_SC_PAGESIZE));
-}
-
 void noteMemoryPerWindow() {
     const QStringList names = photos();
     malloc_trim(0);
-    const size_t before = residentBytes();
+    const size_t before = oxbench::residentBytes();
     auto frame = startFrame(names);
     if (!QTest::qWaitFor([&] { return allDecoded(*frame); }, 600000)) std::abort();
     QCoreApplication::processEvents();
     malloc_trim(0);
-    const double perWindow = double(residentBytes() - before) / kImages;
+    const double perWindow = double(oxbench::residentBytes() - before) / kImages;
     const double pixels = 2000.0 * 1500 * 3;
     char line[256];
     std::snprintf(line, sizeof line,

@@ -1,14 +1,19 @@
 #include "atomic_write.h"
 
+#include "temporary_file.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace oxplatform {
 
@@ -29,45 +34,26 @@ QString replacedFile(const QString& path) {
     return info.absoluteFilePath();
 }
 
-// Creates a new file beside `target` with a name no one uses; the umask applies to its mode.
-int createTemporaryBeside(const QString& target, QByteArray* temporaryName) {
-    const QFileInfo info(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QStringLiteral("%1/.%2.%3.tmp")
-                                 .arg(info.absolutePath(), info.fileName())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
-        *temporaryName = QFile::encodeName(name);
-        const int fd =
-            ::open(temporaryName->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
+// The names of the temporary files made for `target` (see createTemporaryBeside), the pattern
+// that the clean-up recognises.
+QRegularExpression temporaryPattern(const QString& target) {
+    return QRegularExpression(QStringLiteral("\\A\\.%1\\.[0-9a-f]{8}\\.tmp\\z")
+                                  .arg(QRegularExpression::escape(QFileInfo(target).fileName())));
 }
 
-bool writeAll(int fd, const QByteArray& contents) {
-    const char* data = contents.constData();
-    qsizetype left = contents.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-// Makes the rename itself survive a crash; a folder that cannot be opened for this is not an
-// error, the data are already on the disk.
-void syncFolder(const QString& target) {
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
+// Removes one temporary file if it is stale: ours, a regular file, old enough, and no writer
+// holds its lock.
+bool removeIfStale(const QString& path, time_t olderThan) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+                 info.st_mtime <= olderThan;
+    if (stale && ::flock(fd, LOCK_EX | LOCK_NB) != 0) stale = errno != EWOULDBLOCK;
+    const bool removed = stale && ::unlink(name.constData()) == 0;
     ::close(fd);
+    return removed;
 }
 
 }  // namespace
@@ -77,18 +63,26 @@ bool writeFileAtomically(const QString& path, const QByteArray& contents, QStrin
     const QByteArray targetName = QFile::encodeName(target);
     struct stat old {};
     const bool replacing = ::stat(targetName.constData(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        if (error)
+            *error = S_ISDIR(old.st_mode)
+                         ? describeErrno(path, EISDIR)
+                         : QStringLiteral("cannot write %1: it is not a regular file").arg(path);
+        return false;
+    }
     if (replacing && ::access(targetName.constData(), W_OK) != 0) {
         if (error) *error = describeErrno(path, errno);
         return false;
     }
 
     QByteArray temporaryName;
-    const int fd = createTemporaryBeside(target, &temporaryName);
+    const int fd = createTemporaryBeside(target, 0666, &temporaryName);
     if (fd < 0) {
         if (error) *error = describeErrno(path, errno);
         return false;
     }
-    bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
+    bool written = writeAll(fd, contents.constData(), static_cast<size_t>(contents.size())) &&
+                   ::fsync(fd) == 0;
     if (written && replacing) written = ::fchmod(fd, old.st_mode & 07777) == 0;
     int failure = written ? 0 : errno;
     if (::close(fd) != 0 && written) {
@@ -114,7 +108,19 @@ bool canWriteAtomically(const QString& path) {
     if (!QFileInfo(target.absolutePath()).isDir() || ::access(folder.constData(), W_OK | X_OK) != 0)
         return false;
     if (!target.exists()) return true;
-    return !target.isDir() && ::access(QFile::encodeName(target.filePath()).constData(), W_OK) == 0;
+    return target.isFile() && ::access(QFile::encodeName(target.filePath()).constData(), W_OK) == 0;
+}
+
+int removeStaleTemporaries(const QString& path, int minimumAge) {
+    const QString target = replacedFile(path);
+    const QRegularExpression pattern = temporaryPattern(target);
+    const QDir folder = QFileInfo(target).absoluteDir();
+    const time_t olderThan = ::time(nullptr) - minimumAge;
+    int removed = 0;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (pattern.match(name).hasMatch() && removeIfStale(folder.filePath(name), olderThan))
+            ++removed;
+    return removed;
 }
 
 }  // namespace oxplatform

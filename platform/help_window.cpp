@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTextDocumentFragment>
@@ -213,6 +215,11 @@ HelpWindow* HelpWindow::instance() {
 }
 
 HelpWindow::HelpWindow(HelpFile file) : QWidget(nullptr, Qt::Window) {
+    backButton_ = new QPushButton("&Back");
+    backButton_->setObjectName("backButton");
+    backButton_->setToolTip("Back to the topic shown before (Alt+Left)");
+    backButton_->setAutoDefault(false);
+    backButton_->setEnabled(false);
     keyField_ = new QLineEdit;
     keyField_->setObjectName("keyField");
     keyField_->setPlaceholderText("Keyword");
@@ -227,9 +234,17 @@ HelpWindow::HelpWindow(HelpFile file) : QWidget(nullptr, Qt::Window) {
     indexLayout->setContentsMargins(0, 0, 0, 0);
     indexLayout->addWidget(keyField_);
     indexLayout->addWidget(indexList_);
+    auto* topicPane = new QWidget;
+    auto* topicLayout = new QVBoxLayout(topicPane);
+    topicLayout->setContentsMargins(0, 0, 0, 0);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(backButton_);
+    buttonRow->addStretch();
+    topicLayout->addLayout(buttonRow);
+    topicLayout->addWidget(browser_);
     auto* splitter = new QSplitter;
     splitter->addWidget(indexPane);
-    splitter->addWidget(browser_);
+    splitter->addWidget(topicPane);
     splitter->setStretchFactor(1, 1);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(splitter);
@@ -240,6 +255,14 @@ HelpWindow::HelpWindow(HelpFile file) : QWidget(nullptr, Qt::Window) {
     connect(keyField_, &QLineEdit::returnPressed, this, &HelpWindow::openSelectedEntry);
     connect(indexList_, &QListWidget::itemActivated, this, &HelpWindow::openEntry);
     connect(browser_, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
+    connect(backButton_, &QPushButton::clicked, this, &HelpWindow::goBack);
+    // Window-wide, so that they work wherever the focus is, the topic text included (whose own
+    // Alt+Left would only walk a history of sources that this window does not use).
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Back)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &HelpWindow::goBack);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &QWidget::close);
 
     setFile(std::move(file));
 }
@@ -254,7 +277,7 @@ void HelpWindow::setFile(HelpFile file) {
 
 void HelpWindow::showTopic(const QString& id) {
     const HelpTopic* topic = file_.topic(id);
-    showTopicPage(topic ? *topic : *file_.topic("contents"));
+    moveToTopic(topic ? *topic : *file_.topic("contents"));
     bringToFront();
     if (!topic)
         showMessage(this, messageCaption(), "The help topic \"" + id + "\" was not found.",
@@ -264,6 +287,23 @@ void HelpWindow::showTopic(const QString& id) {
 void HelpWindow::showTopicPage(const HelpTopic& topic) {
     browser_->setHtml("<html><body>" + topic.html + "</body></html>");
     currentTopic_ = topic.id;
+    backButton_->setEnabled(!previousTopics_.isEmpty());
+}
+
+void HelpWindow::moveToTopic(const HelpTopic& topic) {
+    if (!currentTopic_.isEmpty() && topic.id != currentTopic_)
+        previousTopics_.append(currentTopic_);
+    showTopicPage(topic);
+}
+
+void HelpWindow::goBack() {
+    while (!previousTopics_.isEmpty()) {
+        const HelpTopic* topic = file_.topic(previousTopics_.takeLast());
+        if (!topic || topic->id == currentTopic_) continue;
+        showTopicPage(*topic);
+        break;
+    }
+    backButton_->setEnabled(!previousTopics_.isEmpty());
 }
 
 void HelpWindow::showIndex(const QString& partialKey) {

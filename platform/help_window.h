@@ -13,6 +13,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QListWidgetItem;
 class QTextBrowser;
 class QUrl;
@@ -66,7 +67,13 @@ class HelpWindow : public QWidget {
     // topic (the first one while none is selected), as do Enter and a double-click in the list.
     void showIndex(const QString& partialKey);
 
+    // Returns to the topic shown before the current one (the "Back" button, Alt+Left); nothing
+    // happens when there is none. Topics that a re-read file no longer holds are passed over.
+    // Esc closes the window.
+    void goBack();
+
     QString currentTopic() const { return currentTopic_; }
+    QPushButton* backButton() const { return backButton_; }
     QLineEdit* keyField() const { return keyField_; }
     QListWidget* indexList() const { return indexList_; }
     QTextBrowser* browser() const { return browser_; }
@@ -75,6 +82,8 @@ class HelpWindow : public QWidget {
     explicit HelpWindow(HelpFile file);
     void setFile(HelpFile file);
     void showTopicPage(const HelpTopic& topic);
+    // Shows `topic`, remembering the topic it replaces for goBack().
+    void moveToTopic(const HelpTopic& topic);
     void fillIndex(const QString& partialKey);
     void openEntry(QListWidgetItem* item);
     void openSelectedEntry();
@@ -83,6 +92,8 @@ class HelpWindow : public QWidget {
 
     HelpFile file_;
     QString currentTopic_;
+    QStringList previousTopics_;  // the most recent last
+    QPushButton* backButton_;
     QLineEdit* keyField_;
     QListWidget* indexList_;
     QTextBrowser* browser_;

@@ -68,6 +68,17 @@ MessageAnswer showMessage(QWidget* owner, const QString& caption, const QString&
     }
 }
 
+void showNotice(QWidget* owner, const QString& caption, const QString& text, MessageIcon icon) {
+    if (responder()) {
+        responder()({owner, caption, text, MessageButtons::Ok, icon});
+        return;
+    }
+    auto* box = new QMessageBox(qtIcon(icon), caption, text, QMessageBox::Ok, owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 void beep() {
     ++beeps;
     if (!responder()) QApplication::beep();

@@ -29,6 +29,13 @@ MessageAnswer showMessage(QWidget* owner, const QString& caption, const QString&
                           MessageButtons buttons = MessageButtons::Ok,
                           MessageIcon icon = MessageIcon::None);
 
+// Shows a message box with an OK button over `owner` (none: a box of its own) and returns at
+// once, without waiting for the box to be closed: for what the user should know while the
+// program goes on, such as a problem found at start-up while files open. The box deletes
+// itself when closed. Tests' responders receive it like any message; their answer is ignored.
+void showNotice(QWidget* owner, const QString& caption, const QString& text,
+                MessageIcon icon = MessageIcon::Information);
+
 // The platform's warning sound.
 void beep();
 

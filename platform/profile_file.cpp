@@ -1,14 +1,10 @@
 #include "profile_file.h"
 
 #include "atomic_write.h"
+#include "small_file.h"
 
 #include <QFile>
 #include <QStringDecoder>
-
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
-#include <cstring>
 
 namespace oxplatform {
 
@@ -48,27 +44,8 @@ bool holdsLineBreakOrZero(const QString& text) {
     return text.contains(QChar('\n')) || text.contains(QChar('\r')) || text.contains(QChar(0));
 }
 
-QString cannotRead(const QString& path, int code) {
-    return QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(strerror(code)));
-}
-
-bool readWholeFile(const QString& path, QByteArray* contents, int* failure) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *failure = errno;
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            *failure = got < 0 ? errno : 0;
-            ::close(fd);
-            return got == 0;
-        }
-        contents->append(buffer, got);
-    }
+QString cannotRead(const QString& path, const QString& reason) {
+    return QStringLiteral("cannot read %1: %2").arg(path, reason);
 }
 
 }  // namespace
@@ -96,16 +73,12 @@ bool ProfileFile::load(QString* error) {
     lines_.clear();
     byteOrderMark_ = false;
     loaded_ = false;
-    QByteArray contents;
-    int failure = 0;
-    if (!readWholeFile(path_, &contents, &failure)) {
-        if (failure == ENOENT) {
-            loaded_ = true;
-            return true;
-        }
-        if (error) *error = cannotRead(path_, failure);
+    SmallFile file = readSmallFile(path_, kMaxProfileFileBytes);
+    if (file.status == SmallFile::Status::Refused) {
+        if (error) *error = cannotRead(path_, file.reason);
         return false;
     }
+    QByteArray contents = std::move(file.contents);
     if (contents.startsWith(kByteOrderMark)) {
         byteOrderMark_ = true;
         contents.remove(0, kByteOrderMark.size());

@@ -20,6 +20,10 @@
 
 namespace oxplatform {
 
+// The largest profile file that is read. Settings take a few kilobytes; anything much larger is
+// not a profile of ours, and reading it whole would only cost memory.
+inline constexpr qint64 kMaxProfileFileBytes = 1 << 20;
+
 class ProfileFile {
   public:
     explicit ProfileFile(QString path);  // nothing is read yet
@@ -27,6 +31,8 @@ class ProfileFile {
     // Reads the file. A missing file is an empty profile, not an error. On failure (a folder in
     // its place, no permission) the profile is empty, `error` says why ("cannot read /x/a.ini:
     // Permission denied") and save() refuses to run, so that the unread file is not replaced.
+    // Only a regular file of at most kMaxProfileFileBytes is read (see readSmallFile): a named
+    // pipe or a device in its place is refused at once, without waiting on it.
     bool load(QString* error = nullptr);
 
     // The trimmed value of the first key `key` in the first section `section`; an empty text

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,10 +45,14 @@ QString checkPrivateFolder(const QString& path, bool exactly0700) {
     return {};
 }
 
-// "oxview-<uid>" in the temporary folder; a folder we have just made gets mode 0700 whatever
-// the umask, one that was there already is taken only as it is.
-QString makeUserFolder(QString* path) {
-    *path = QStringLiteral("%1/oxview-%2").arg(temporaryFolder()).arg(::geteuid());
+QString userFolderName() {
+    return QStringLiteral("oxview-%1").arg(::geteuid());
+}
+
+// "oxview-<uid>" in `parent`; a folder we have just made gets mode 0700 whatever the umask, one
+// that was there already is taken only as it is.
+QString makeUserFolder(const QString& parent, QString* path) {
+    *path = parent + QLatin1Char('/') + userFolderName();
     const QByteArray name = QFile::encodeName(*path);
     if (::mkdir(name.constData(), 0700) == 0) {
         const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -59,6 +64,31 @@ QString makeUserFolder(QString* path) {
         return QStringLiteral("%1 cannot be made: %2").arg(*path, errnoText(errno));
     }
     return checkPrivateFolder(*path, true);
+}
+
+// The user's cache folder, made when absent, if no one else can make or replace anything in
+// it; answers why not otherwise. A link to it is followed: users move it to other disks so.
+QString checkCacheFolder(const QString& cache) {
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        return QStringLiteral("there is no cache folder");
+    QDir().mkpath(cache);
+    struct stat info {};
+    if (::stat(QFile::encodeName(cache).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(cache);
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to user %2").arg(cache).arg(info.st_uid);
+    if (info.st_mode & 022)
+        return QStringLiteral("others may write in %1 (mode %2)")
+            .arg(cache)
+            .arg(info.st_mode & 07777, 4, 8, QChar('0'));
+    return {};
+}
+
+// "oxview-<uid>" in the user's own cache folder, where only the user can have made it.
+QString makeCacheUserFolder(QString* path) {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (const QString why = checkCacheFolder(cache); !why.isEmpty()) return why;
+    return makeUserFolder(cache, path);
 }
 
 }  // namespace
@@ -76,10 +106,19 @@ RuntimeFolder privateRuntimeFolder() {
         checkPrivateFolder(runtime, false).isEmpty())
         return {QDir::cleanPath(runtime), true, {}};
 
+    // Anyone may make a folder in the temporary folder, and so may take this one's name first;
+    // the cache folder is the user's own.
     QString path;
-    const QString failure = makeUserFolder(&path);
+    const QString failure = makeUserFolder(temporaryFolder(), &path);
     if (failure.isEmpty()) return {path, true, {}};
-    return unsharedRuntimeFolder(failure);
+    const QString cacheFailure = makeCacheUserFolder(&path);
+    if (cacheFailure.isEmpty()) return {path, true, {}};
+    return unsharedRuntimeFolder(failure + "; " + cacheFailure);
+}
+
+void removeUnsharedRuntimeFolder(const RuntimeFolder& folder) {
+    if (folder.shared || folder.path.isEmpty()) return;
+    QDir(folder.path).removeRecursively();
 }
 
 }  // namespace oxplatform

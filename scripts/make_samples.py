@@ -94,6 +94,7 @@ def main():
     run("convert", pages[1], "-colors", "16", "-type", "Palette", "-compress", "RLE", mixed[1])
     run("convert", faxes[0], "-compress", "Group4", mixed[2])
     run("tiffcp", *mixed, out("mixed-3pages.tif"))
+    run("convert", src, "-colorspace", "Lab", "-depth", "8", "-compress", "LZW", out("lab.tif"))
 
     # JPEG: baseline, progressive, greyscale, CMYK.
     run("convert", src, "-quality", "90", out("baseline.jpg"))
@@ -106,6 +107,11 @@ def main():
     run("convert", src, "-colors", "64", "-interlace", "GIF", out("interlaced.gif"))
     run("convert", src, "-fuzz", "12%", "-transparent", "rgb(40,90,200)", "-colors", "64", out("transparent.gif"))
     run("convert", "-delay", "50", *pages, "-colors", "64", "-loop", "0", out("animated-3frames.gif"))
+    # Two files end to end, read as one of four pages.
+    with open(out("joined-2files.gif"), "wb") as joined:
+        for part in ("palette.gif", "animated-3frames.gif"):
+            with open(out(part), "rb") as f:
+                joined.write(f.read())
 
     # BMP: 24-bit, 8-bit RLE, 4-bit, OS/2, 32-bit with alpha.
     run("convert", src, "BMP3:" + out("rgb24.bmp"))

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # One command for a fresh Debian 12 machine:
-#   scripts/setup.sh run    install what is missing, build, start the viewer on samples/
+#   scripts/setup.sh run    install what is missing, build the viewer, start it on samples/
 #   scripts/setup.sh test   install what is missing, build, run every test (a release build,
 #                           then a clang build with AddressSanitizer, UndefinedBehaviorSanitizer
 #                           and the fuzz targets, which run briefly)
@@ -11,19 +11,27 @@ jobs=$(nproc)
 
 "$(dirname "$0")/install-deps.sh"
 
+# The release build; arguments go to the build step (--target to build less than all).
 build_release() {
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-    cmake --build build -j "$jobs"
+    cmake --build build -j "$jobs" "$@"
 }
 
 case "$mode" in
     run)
-        build_release
+        # The viewer and the help file beside it; the tests and benchmarks are the test
+        # command's.
+        build_release --target oxview
         shopt -s nullglob
         samples=(samples/*)
         if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
-            echo "setup: no display here; starting the viewer under xvfb-run"
-            exec xvfb-run -a -s "-screen 0 1280x1024x24" build/app/oxview "${samples[@]}"
+            echo "setup: no display here (DISPLAY and WAYLAND_DISPLAY are not set), so the" \
+                "viewer starts under xvfb-run, on a virtual screen that no one sees." >&2
+            # The viewer's own process id, printed by the shell that then becomes the viewer:
+            # ended so, the viewer closes as from its menu and xvfb-run stops its X server.
+            exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
+                'echo "setup: to stop it, press Ctrl+C here or run: kill $$" >&2; exec "$@"' \
+                sh build/app/oxview "${samples[@]}"
         fi
         exec build/app/oxview "${samples[@]}"
         ;;

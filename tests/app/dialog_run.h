@@ -9,9 +9,12 @@
 
 namespace oxtest {
 
+// Runs `dialog` through `run`, a modal run of the dialog's own that goes through runModal
+// (the dialog's run() that answers how it was closed), with `drive` driving it once it shows.
 // Answers whether the run had ended when `drive` returned. A run that had not is ended, so
 // that a dialog that wrongly stays open fails the test instead of hanging it.
-inline bool runDriven(QDialog& dialog, const std::function<void()>& drive) {
+inline bool runDriven(QDialog& dialog, const std::function<void()>& drive,
+                      const std::function<void()>& run) {
     bool ended = true;
     oxplatform::setModalHook([&](QDialog*) {
         drive();
@@ -20,9 +23,14 @@ inline bool runDriven(QDialog& dialog, const std::function<void()>& drive) {
             dialog.done(QDialog::Rejected);
         }
     });
-    oxplatform::runModal(&dialog);
+    run();
     oxplatform::setModalHook(nullptr);
     return ended;
+}
+
+// As above, run by runModal itself.
+inline bool runDriven(QDialog& dialog, const std::function<void()>& drive) {
+    return runDriven(dialog, drive, [&] { oxplatform::runModal(&dialog); });
 }
 
 }  // namespace oxtest

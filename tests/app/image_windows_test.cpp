@@ -8,9 +8,10 @@
 #include <QPushButton>
 
 #include "app/titles.h"
-#include "browse/options_form.h"
 #include "core/engine.h"
 #include "frame_fixture.h"
+#include "maintenance/options_form.h"
+#include "support/scoped_trash.h"
 
 namespace {
 
@@ -157,14 +158,15 @@ struct DeleteCase {
 
 class DeleteCommand : public ImageWindowsTest, public ::testing::WithParamInterface<DeleteCase> {};
 
-TEST_P(DeleteCommand, OnlyYesDeletesTheFileAndClosesTheWindow) {
+TEST_P(DeleteCommand, OnlyYesMovesTheFileToTheTrashAndClosesTheWindow) {
+    oxtest::ScopedTrash trash(QString::fromStdString(dir.file("home")));
     oxapp::TOXView& f = start();
     const QString path = QString::fromStdString(image("victim.bmp"));
     queue({path});
     ASSERT_TRUE(settle());
     QString caption, message;
     oxplatform::setModalHook([&](QDialog* d) {
-        auto* dialog = static_cast<oxbrowse::TOptionsForm*>(d);
+        auto* dialog = static_cast<oxmaintenance::TOptionsForm*>(d);
         caption = dialog->windowTitle();
         message = dialog->OptionsLabel->text();
         if (*GetParam().button)
@@ -177,6 +179,7 @@ TEST_P(DeleteCommand, OnlyYesDeletesTheFileAndClosesTheWindow) {
     EXPECT_EQ(caption, "Delete File");
     EXPECT_EQ(message, "Delete file:" + path);
     EXPECT_EQ(QFile::exists(path), !GetParam().deleted);
+    EXPECT_EQ(trash.holds("victim.bmp"), GetParam().deleted) << "it can be restored from there";
     EXPECT_EQ(windows().size(), GetParam().deleted ? 0 : 1);
 }
 
@@ -187,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, DeleteCommand,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImageWindowsTest, AFileThatCannotBeDeletedIsReportedAndKept) {
+    oxtest::ScopedTrash trash(QString::fromStdString(dir.file("home")));
     oxapp::TOXView& f = start();
     const std::string folder = dir.file("locked");
     QDir().mkpath(QString::fromStdString(folder));

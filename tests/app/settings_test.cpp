@@ -3,9 +3,11 @@
 #include "app/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include "platform/message_seam.h"
 #include "prefs/display_style.h"
 #include "qstring_printer.h"
+#include "support/pipe_unblocker.h"
 
 namespace {
 
@@ -265,7 +268,7 @@ TEST_F(SettingsTest, MissingFileOrSectionGivesEveryDefault) {
         EXPECT_EQ(s.PictureMemoryMB, 0);
         EXPECT_EQ(DisplayColors[0], 0x8000000Fu);
     };
-    oxapp::ReadSettings();
+    EXPECT_EQ(oxapp::ReadSettings(), "") << "a missing file is no problem to tell";
     {
         SCOPED_TRACE("no file");
         expectDefaults();
@@ -277,6 +280,43 @@ TEST_F(SettingsTest, MissingFileOrSectionGivesEveryDefault) {
         SCOPED_TRACE("other section only");
         expectDefaults();
     }
+}
+
+// Something in the settings file's place that is no settings file: a named pipe would hang the
+// start, a link to a device would be read until memory runs out.
+TEST_F(SettingsTest, WhatIsNoSettingsFileGivesTheDefaultsAndTheWordsToSaySo) {
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        const char* reason;
+    } cases[] = {
+        {"a named pipe", [] { ASSERT_EQ(mkfifo(QFile::encodeName(oxapp::SettingsFile), 0600), 0); },
+         "it is not a regular file"},
+        {"a link to /dev/zero", [] { ASSERT_TRUE(QFile::link("/dev/zero", oxapp::SettingsFile)); },
+         "it is not a regular file"},
+        {"a file of 2 MiB",
+         [] {
+             writeFile(oxapp::SettingsFile, settingsText("SlideTime=7") + QByteArray(2 << 20, ';'));
+         },
+         "it is larger than 1 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(oxapp::SettingsFile);
+        c.plant();
+        settings() = {};
+        QString told;
+        {
+            const oxtest::PipeUnblocker unblocker(oxapp::SettingsFile);
+            told = oxapp::ReadSettings();
+        }
+        EXPECT_EQ(told, "The settings could not be read from \"" + oxapp::SettingsFile +
+                            "\".\ncannot read " + oxapp::SettingsFile + ": " + c.reason +
+                            "\nThe default settings are used, and the file is left as it is.");
+        EXPECT_EQ(settings().SlideTime, 5000);
+        EXPECT_EQ(settings().DefaultAttributes, 31);
+    }
+    EXPECT_TRUE(messages.empty()) << "the caller tells the user";
 }
 
 TEST_F(SettingsTest, StartupDirectoryIsEnteredWhenItCanBe) {
@@ -506,6 +546,20 @@ TEST_F(SettingsFileChoiceTest, ExistingUserCopyIsNotOverwritten) {
     EXPECT_EQ(settings().SlideTime, 99);
 }
 
+// An installed copy has no program folder: its settings go to the configuration folder even
+// when the user (root) could write beside it, and no file of the current folder is taken.
+TEST_F(SettingsFileChoiceTest, WithoutAProgramFolderTheConfigFolderHoldsTheSettings) {
+    where.programFolder.clear();
+    writeFile(path("OXView.ini"), settingsText("SlideTime=77"));
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    EXPECT_EQ(oxapp::chooseSettingsFile(where), userFile);
+    QDir::setCurrent(saved);
+    EXPECT_TRUE(oxapp::WriteSettings({Qt::WindowMaximized, {}}));
+    EXPECT_TRUE(QFileInfo::exists(userFile));
+    EXPECT_EQ(readAll(path("OXView.ini")), settingsText("SlideTime=77"));
+}
+
 // With no configuration folder to copy into, the program folder's settings are still read.
 TEST_F(SettingsFileChoiceTest, FailedCopyStillReadsTheProgramFoldersFile) {
     writeFile(programFile, settingsText("SlideTime=1234"));
@@ -513,6 +567,51 @@ TEST_F(SettingsFileChoiceTest, FailedCopyStillReadsTheProgramFoldersFile) {
     makeReadOnly(path("config"));
     AsPlainUser plain;
     ASSERT_EQ(oxapp::chooseSettingsFile(where), programFile);
+    oxapp::ReadSettings();
+    EXPECT_EQ(settings().SlideTime, 1234);
+}
+
+// A named pipe or a device in the program folder's place is neither copied for the user nor
+// waited on.
+TEST_F(SettingsFileChoiceTest, WhatIsNoSettingsFileIsNotCopiedForTheUser) {
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+    } cases[] = {
+        {"a named pipe", [this] { ASSERT_EQ(mkfifo(QFile::encodeName(programFile), 0666), 0); }},
+        {"a link to /dev/zero", [this] { ASSERT_TRUE(QFile::link("/dev/zero", programFile)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& folder : readOnlyFolders)
+            QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOwner);
+        QFile::remove(programFile);
+        QFile::remove(userFile);
+        c.plant();
+        makeReadOnly(where.programFolder);
+        const oxtest::PipeUnblocker unblocker(programFile);
+        AsPlainUser plain;
+        EXPECT_EQ(oxapp::chooseSettingsFile(where), programFile);
+        EXPECT_FALSE(QFileInfo::exists(userFile));
+        EXPECT_FALSE(oxapp::ReadSettings().isEmpty());
+    }
+}
+
+// A copy killed while it saved its settings left the temporary file of the save.
+TEST_F(SettingsFileChoiceTest, ChoosingTheFileRemovesWhatAKilledSaveLeft) {
+    writeFile(programFile, settingsText("SlideTime=1234"));
+    const QString stale = where.programFolder + "/.OXView.ini.0badf00d.tmp";
+    const QString inProgress = where.programFolder + "/.OXView.ini.600dcafe.tmp";
+    for (const QString& name : {stale, inProgress}) writeFile(name, settingsText("SlideTime=1"));
+    const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    QFile file(stale);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
+    file.close();
+
+    ASSERT_EQ(oxapp::chooseSettingsFile(where), programFile);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(inProgress)) << "too new to be known dead";
     oxapp::ReadSettings();
     EXPECT_EQ(settings().SlideTime, 1234);
 }

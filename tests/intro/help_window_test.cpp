@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <functional>
 
 #include "platform/message_seam.h"
 #include "support/test_images.h"
@@ -115,6 +119,84 @@ TEST_F(HelpWindowTest, ALinkInATopicLeadsToItsTopic) {
     const QPoint at = browser->cursorRect(link).center();
     QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(window->currentTopic(), "License");
+}
+
+// Back walks the topics shown, newest first, from wherever the keyboard is in the window.
+TEST_F(HelpWindowTest, BackReturnsToTheTopicsShownBefore) {
+    HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+    ASSERT_NE(window, nullptr);
+    window->showTopic("contents");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QPushButton* back = window->backButton();
+    EXPECT_FALSE(back->isEnabled()) << "nothing was shown before";
+
+    window->showTopic("Orvex");
+    window->showTopic("Orvex");  // shown again: no step of its own
+    window->showIndex("lic");
+    QTest::keyClick(window->keyField(), Qt::Key_Return);  // an index entry
+    ASSERT_EQ(window->currentTopic(), "License");
+    EXPECT_TRUE(back->isEnabled());
+
+    const struct {
+        const char* how;
+        std::function<void()> press;
+        const char* shows;
+    } steps[] = {
+        {"Alt+Left in the key field",
+         [&] { QTest::keyClick(window->keyField(), Qt::Key_Left, Qt::AltModifier); }, "Orvex"},
+        {"Alt+Left in the topic text",
+         [&] {
+             window->browser()->setFocus();
+             QTest::keyClick(window->browser(), Qt::Key_Left, Qt::AltModifier);
+         },
+         "contents"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.how);
+        step.press();
+        EXPECT_EQ(window->currentTopic(), step.shows);
+    }
+    EXPECT_FALSE(back->isEnabled()) << "back at the first topic";
+    QTest::keyClick(window->indexList(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(window->currentTopic(), "contents");
+
+    // A link followed is a step too, and the button goes back like the keys.
+    window->showTopic("License");
+    window->showTopic("Orvex");
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(window->currentTopic(), "License");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(HelpWindowTest, TheBackButtonIsNamedForAScreenReader) {
+    HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+    ASSERT_NE(window, nullptr);
+    window->showTopic("contents");
+    window->showTopic("License");
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(window->backButton());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), "Back");
+    ASSERT_NE(button->actionInterface(), nullptr);
+    // A pressed button clicks a moment later, as it shows itself pressed first.
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->currentTopic() == "contents"; }));
+}
+
+TEST_F(HelpWindowTest, EscClosesTheWindowWhereverTheKeyboardIs) {
+    HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+    ASSERT_NE(window, nullptr);
+    QWidget* places[] = {window->keyField(), window->indexList(), window->browser(),
+                         window->backButton()};
+    for (QWidget* place : places) {
+        SCOPED_TRACE(place->objectName().toStdString());
+        window->showTopic("License");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        place->setFocus();
+        QTest::keyClick(place, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(HelpWindow::instance(), window) << "kept, to come back as it was";
+    }
 }
 
 TEST_F(HelpWindowTest, TheIndexListsEveryKeywordSortedAndNarrowsToAPartialKey) {

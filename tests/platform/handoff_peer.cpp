@@ -13,15 +13,23 @@
 //     prints "waiting", takes the start-up lock, prints "locked <folder> <shared 0|1>"; then on
 //     the line "release" from standard input prints "releasing", lets go of it and prints
 //     "released". Ends at the end of its input.
+//   handoff_peer flock --file F [--shared]
+//     opens F, takes an flock lock on it (exclusive, or shared), prints "locked" and holds it
+//     until the end of its input, as another program using the file would.
 #include "platform/handoff_channel.h"
 #include "platform/instance_lock.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -101,6 +109,21 @@ int holdLock(const QStringList& arguments) {
     return 0;
 }
 
+int holdFileLock(const QStringList& arguments) {
+    const QByteArray file = QFile::encodeName(option(arguments, "--file"));
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, arguments.contains("--shared") ? LOCK_SH : LOCK_EX) != 0) {
+        report("error " + QString::fromLocal8Bit(strerror(errno)));
+        return 1;
+    }
+    report("locked");
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    ::close(fd);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +131,7 @@ int main(int argc, char** argv) {
     const QStringList arguments = app.arguments();
     if (arguments.value(1) == "serve") return serve(app, arguments);
     if (arguments.value(1) == "lock") return holdLock(arguments);
+    if (arguments.value(1) == "flock") return holdFileLock(arguments);
     report("error unknown mode");
     return 2;
 }

@@ -1,5 +1,6 @@
 #include "platform/instance_lock.h"
 #include "platform/handoff_channel.h"
+#include "platform/file_status.h"
 #include "platform/peer_process.h"
 
 #include <gtest/gtest.h>
@@ -13,22 +14,16 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <functional>
+#include <iostream>
 
 using oxplatform::InstanceLock;
 using oxplatform::RuntimeFolder;
+using oxtest::modeOf;
 using oxtest::PeerProcess;
+using oxtest::statOf;
 
 namespace {
-
-struct stat statOf(const QString& path) {
-    struct stat info {};
-    ::lstat(QFile::encodeName(path).constData(), &info);
-    return info;
-}
-
-mode_t modeOf(const QString& path) {
-    return statOf(path).st_mode & 07777;
-}
 
 bool makeFolder(const QString& path, mode_t mode) {
     return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 &&
@@ -48,21 +43,27 @@ bool waitsForLock(qint64 pid) {
     return false;
 }
 
-// Points the temporary folder and XDG_RUNTIME_DIR at folders of the test, and puts them back.
+// Points the temporary folder, the cache folder and XDG_RUNTIME_DIR at folders of the test,
+// and puts them back.
 class RuntimeFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         savedTmp_ = qgetenv("TMPDIR");
         savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        savedCache_ = qgetenv("XDG_CACHE_HOME");
         hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        hadCache_ = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
         tmp_ = base_.filePath("tmp");
+        cache_ = base_.filePath("cache");
         ASSERT_TRUE(QDir().mkpath(tmp_));
         qputenv("TMPDIR", QFile::encodeName(tmp_));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache_));
         qunsetenv("XDG_RUNTIME_DIR");
     }
     void TearDown() override {
         restore("TMPDIR", savedTmp_, !savedTmp_.isNull());
         restore("XDG_RUNTIME_DIR", savedRuntime_, hadRuntime_);
+        restore("XDG_CACHE_HOME", savedCache_, hadCache_);
     }
     static void restore(const char* name, const QByteArray& value, bool wasSet) {
         if (wasSet)
@@ -71,11 +72,19 @@ class RuntimeFolderTest : public ::testing::Test {
             qunsetenv(name);
     }
     QString userFolder() const { return QStringLiteral("%1/oxview-%2").arg(tmp_).arg(::geteuid()); }
+    QString cacheFolder() const {
+        return QStringLiteral("%1/oxview-%2").arg(cache_).arg(::geteuid());
+    }
+    // Folders of this run alone that the temporary folder holds.
+    QStringList runFolders() const {
+        return QDir(tmp_).entryList({QStringLiteral("oxview-%1-*").arg(::geteuid())},
+                                    QDir::Dirs | QDir::Hidden);
+    }
 
     QTemporaryDir base_;
-    QString tmp_;
-    QByteArray savedTmp_, savedRuntime_;
-    bool hadRuntime_ = false;
+    QString tmp_, cache_;
+    QByteArray savedTmp_, savedRuntime_, savedCache_;
+    bool hadRuntime_ = false, hadCache_ = false;
 };
 
 TEST_F(RuntimeFolderTest, PrivateXdgRuntimeDirIsUsed) {
@@ -128,18 +137,15 @@ TEST_F(RuntimeFolderTest, UserFolderIsMadePrivateWhateverTheUmask) {
     EXPECT_EQ(oxplatform::privateRuntimeFolder().path, folder.path);
 }
 
-TEST_F(RuntimeFolderTest, PlantedUserFolderIsNotUsedAndTheStartGoesOn) {
-    struct Case {
-        const char* name;
-        std::function<void(const QString&)> plant;
-    };
-    std::vector<Case> cases = {
+// What others may plant in the temporary folder under the user folder's name.
+std::vector<std::pair<const char*, std::function<void(const QString&)>>> plantings(
+    const QString& elsewhere) {
+    std::vector<std::pair<const char*, std::function<void(const QString&)>>> cases = {
         {"open to others", [](const QString& path) { ASSERT_TRUE(makeFolder(path, 0755)); }},
         {"a link to a private folder",
-         [this](const QString& path) {
-             const QString target = base_.filePath("elsewhere");
-             ASSERT_TRUE(makeFolder(target, 0700));
-             ASSERT_TRUE(QFile::link(target, path));
+         [elsewhere](const QString& path) {
+             if (!QFileInfo::exists(elsewhere)) ASSERT_TRUE(makeFolder(elsewhere, 0700));
+             ASSERT_TRUE(QFile::link(elsewhere, path));
          }},
         {"a file", [](const QString& path) {
              QFile file(path);
@@ -151,22 +157,33 @@ TEST_F(RuntimeFolderTest, PlantedUserFolderIsNotUsedAndTheStartGoesOn) {
                              ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534),
                                        0);
                          }});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QDir(userFolder()).removeRecursively();
-        QFile::remove(userFolder());
-        c.plant(userFolder());
+    else
+        std::cout << "[ NOTE     ] a folder of another user can be planted by root only\n";
+    return cases;
+}
+
+void removePlanted(const QString& path) {
+    QDir(path).removeRecursively();
+    QFile::remove(path);
+}
+
+// Every copy of the user then still meets in one folder, and finds the others there.
+TEST_F(RuntimeFolderTest, PlantedUserFolderGivesWayToTheUsersCacheFolder) {
+    for (const auto& [name, plant] : plantings(base_.filePath("elsewhere"))) {
+        SCOPED_TRACE(name);
+        removePlanted(userFolder());
+        plant(userFolder());
         const struct stat planted = statOf(userFolder());
 
         const RuntimeFolder folder = oxplatform::privateRuntimeFolder();
-        EXPECT_FALSE(folder.shared);
-        EXPECT_FALSE(folder.reason.isEmpty());
-        ASSERT_FALSE(folder.path.isEmpty());
-        EXPECT_NE(folder.path, userFolder());
+        EXPECT_EQ(folder.path, cacheFolder());
+        EXPECT_TRUE(folder.shared);
         EXPECT_EQ(modeOf(folder.path), 0700u);
         EXPECT_EQ(statOf(folder.path).st_uid, ::geteuid());
+        EXPECT_EQ(oxplatform::privateRuntimeFolder().path, folder.path) << "the next copy's";
+        EXPECT_TRUE(runFolders().isEmpty()) << "no folder of one run is left";
 
-        // The lock and the server work in the folder of this run.
+        // The lock and the server work there.
         QString error;
         auto lock = InstanceLock::acquire(folder, &error);
         ASSERT_TRUE(lock) << error.toStdString();
@@ -185,6 +202,70 @@ TEST_F(RuntimeFolderTest, PlantedUserFolderIsNotUsedAndTheStartGoesOn) {
             EXPECT_TRUE(QDir(userFolder()).isEmpty());
         }
     }
+}
+
+TEST_F(RuntimeFolderTest, WithoutAPrivateCacheFolderTheRunGetsAFolderOfItsOwnAndRemovesIt) {
+    ASSERT_TRUE(makeFolder(userFolder(), 0755));  // taken, as another user would take it
+    const QString cacheTarget = base_.filePath("cache-target");
+    std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a cache folder others may write in", [&] { ASSERT_TRUE(makeFolder(cache_, 01777)); }},
+        {"a cache folder that is a file",
+         [&] {
+             QFile file(cache_);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         }},
+        {"the name taken in the cache folder by a link",
+         [&] {
+             ASSERT_TRUE(makeFolder(cache_, 0700));
+             ASSERT_TRUE(makeFolder(cacheTarget, 0700));
+             ASSERT_TRUE(QFile::link(cacheTarget, cacheFolder()));
+         }},
+    };
+    if (::geteuid() == 0)
+        cases.push_back({"a cache folder of another user", [&] {
+                             ASSERT_TRUE(makeFolder(cache_, 0700));
+                             ASSERT_EQ(::chown(QFile::encodeName(cache_).constData(), 65534, 65534),
+                                       0);
+                         }});
+    for (const auto& [name, plant] : cases) {
+        SCOPED_TRACE(name);
+        removePlanted(cache_);
+        QDir(cacheTarget).removeRecursively();
+        plant();
+
+        const RuntimeFolder folder = oxplatform::privateRuntimeFolder();
+        EXPECT_FALSE(folder.shared);
+        EXPECT_FALSE(folder.reason.isEmpty());
+        ASSERT_FALSE(folder.path.isEmpty());
+        EXPECT_EQ(modeOf(folder.path), 0700u);
+        EXPECT_EQ(statOf(folder.path).st_uid, ::geteuid());
+        EXPECT_EQ(runFolders(), QStringList{QFileInfo(folder.path).fileName()});
+        if (QFileInfo(cacheTarget).isDir()) {
+            EXPECT_TRUE(QDir(cacheTarget).isEmpty());
+        }
+
+        // What the run put there goes with the folder when it ends.
+        {
+            auto lock = InstanceLock::acquire(folder);
+            ASSERT_TRUE(lock);
+            oxplatform::HandoffServer server(
+                folder, [] { return oxplatform::WindowSearchAnswer{}; },
+                [](quint32, const QByteArray&) { return 1; });
+            ASSERT_TRUE(server.listen());
+            oxplatform::removeUnsharedRuntimeFolder(lock->folder());
+        }
+        EXPECT_FALSE(QFileInfo::exists(folder.path));
+        EXPECT_TRUE(runFolders().isEmpty());
+    }
+}
+
+TEST_F(RuntimeFolderTest, SharedFoldersStayForTheNextCopies) {
+    const RuntimeFolder folder = oxplatform::privateRuntimeFolder();
+    ASSERT_TRUE(folder.shared);
+    auto lock = InstanceLock::acquire(folder);
+    ASSERT_TRUE(lock);
+    oxplatform::removeUnsharedRuntimeFolder(folder);
+    EXPECT_TRUE(QFileInfo(folder.path + "/" + oxplatform::kInstanceLockName).isFile());
 }
 
 class InstanceLockTest : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include "platform/profile_file.h"
+#include "platform/atomic_write.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,16 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
+#include <functional>
+
+#include "support/pipe_unblocker.h"
 
 using oxplatform::ProfileFile;
 
@@ -128,6 +134,80 @@ TEST_F(ProfileFileTest, SaveBeforeLoadDoesNotReplaceTheFile) {
     EXPECT_FALSE(profile.save(&error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readBytes(iniPath()), "[S]\nA=1\n");
+}
+
+struct stat lstatOf(const QString& path) {
+    struct stat info {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+// What is found under the profile's name is refused at once, read no further and left as it is.
+TEST_F(ProfileFileTest, WhatIsNoSmallRegularFileIsRefusedUnreadAndKept) {
+    const QString pipe = pathOf("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> plant;
+        const char* reason;
+        bool regular = false;
+    } cases[] = {
+        {"a named pipe",
+         [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path), 0600), 0); },
+         "it is not a regular file"},
+        {"a link to a named pipe",
+         [&](const QString& path) { ASSERT_TRUE(QFile::link(pipe, path)); },
+         "it is not a regular file"},
+        {"a link to /dev/zero",
+         [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
+         "it is not a regular file"},
+        {"a file one byte over the limit",
+         [](const QString& path) {
+             writeBytes(path, "[S]\nK=1\n");
+             ASSERT_EQ(::truncate(QFile::encodeName(path), oxplatform::kMaxProfileFileBytes + 1),
+                       0);
+         },
+         "it is larger than 1 MiB", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(iniPath());
+        c.plant(iniPath());
+        const struct stat planted = lstatOf(iniPath());
+
+        ProfileFile profile(iniPath());
+        QString error;
+        {
+            const oxtest::PipeUnblocker unblocker(pipe);
+            const oxtest::PipeUnblocker unblockerOfThisOne(iniPath());
+            EXPECT_FALSE(profile.load(&error));
+        }
+        EXPECT_EQ(error, "cannot read " + iniPath() + ": " + c.reason);
+        profile.setValue("S", "K", "2");
+        EXPECT_FALSE(profile.save());
+        if (!c.regular) {
+            // Nor does the writer replace it when asked directly.
+            EXPECT_FALSE(profile.canWrite());
+            EXPECT_FALSE(oxplatform::writeFileAtomically(iniPath(), "[S]\nK=3\n", &error));
+            EXPECT_EQ(error, "cannot write " + iniPath() + ": it is not a regular file");
+        }
+        const struct stat after = lstatOf(iniPath());
+        EXPECT_EQ(after.st_ino, planted.st_ino);
+        EXPECT_EQ(after.st_mode, planted.st_mode);
+        EXPECT_EQ(after.st_size, planted.st_size);
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2)
+            << "no temporary file is left behind";
+    }
+}
+
+TEST_F(ProfileFileTest, AFileOfTheLimitIsRead) {
+    QByteArray text = "[S]\nK=1\n;";
+    text.append(oxplatform::kMaxProfileFileBytes - text.size(), 'x');
+    writeBytes(iniPath(), text);
+    ProfileFile profile(iniPath());
+    QString error;
+    ASSERT_TRUE(profile.load(&error)) << error.toStdString();
+    EXPECT_EQ(profile.value("S", "K"), "1");
 }
 
 struct WriteCase {
@@ -352,6 +432,96 @@ TEST_F(ProfileFileTest, CanWriteTellsWhetherSaveCanWork) {
         EXPECT_FALSE(readOnly.save()) << "a read-only file is not replaced";
         EXPECT_EQ(readBytes(iniPath()), "[S]\n");
     }
+}
+
+}  // namespace
+
+namespace {
+
+void setAge(const QString& path, int seconds) {
+    const time_t then = ::time(nullptr) - seconds;
+    const struct timespec times[2] = {{then, 0}, {then, 0}};
+    ASSERT_EQ(
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// A copy killed between writing its temporary file and renaming it leaves the whole new file
+// behind; only such files, and only when no write can still be going on, are removed.
+TEST_F(ProfileFileTest, StaleTemporaryFilesOfTheWriterAreRemovedAndNothingElse) {
+    writeBytes(iniPath(), "[S]\nK=old\n");
+    const QByteArray leftOver = "[S]\nK=new\n";
+    const struct {
+        const char* name;
+        int age;
+        bool removed;
+    } files[] = {
+        {".OXView.ini.0123abcd.tmp", 3600, true},
+        {".OXView.ini.fedcba98.tmp", 601, true},
+        {".OXView.ini.00000001.tmp", 5, false},    // a write of another copy in progress
+        {".OXView.ini.0123abc.tmp", 3600, false},  // not the writer's pattern
+        {".OXView.ini.0123ABCD.tmp", 3600, false},
+        {"OXView.ini.0123abcd.tmp", 3600, false},
+        {".OXView.ini.0123abcd.tmp~", 3600, false},
+        {".Other.ini.0123abcd.tmp", 3600, false},  // another file's
+    };
+    for (const auto& f : files) {
+        writeBytes(pathOf(f.name), leftOver);
+        setAge(pathOf(f.name), f.age);
+    }
+    // Old, but its writer is still at it (stalled on a slow disk): it holds the lock.
+    const QString locked = pathOf(".OXView.ini.aaaabbbb.tmp");
+    writeBytes(locked, leftOver);
+    setAge(locked, 3600);
+    const int writer = ::open(QFile::encodeName(locked).constData(), O_RDONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    // Names of the pattern that are no files of ours.
+    const QString link = pathOf(".OXView.ini.11112222.tmp");
+    ASSERT_TRUE(QFile::link(iniPath(), link));
+    setAge(link, 3600);
+    const QString folder = pathOf(".OXView.ini.33334444.tmp");
+    ASSERT_TRUE(QDir().mkdir(folder));
+
+    EXPECT_EQ(oxplatform::removeStaleTemporaries(iniPath()), 2);
+    ::close(writer);
+
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(QFileInfo::exists(pathOf(f.name)), !f.removed);
+    }
+    EXPECT_TRUE(QFileInfo::exists(locked));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(readBytes(iniPath()), "[S]\nK=old\n");
+
+    // Once its writer has let go, the old one goes too; the link's target stays.
+    EXPECT_EQ(oxplatform::removeStaleTemporaries(iniPath()), 1);
+    EXPECT_FALSE(QFileInfo::exists(locked));
+    EXPECT_EQ(readBytes(iniPath()), "[S]\nK=old\n");
+}
+
+TEST_F(ProfileFileTest, StaleTemporaryFilesOfAnotherUserAreLeft) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a file of another user needs root";
+    writeBytes(iniPath(), "[S]\n");
+    const QString theirs = pathOf(".OXView.ini.0123abcd.tmp");
+    writeBytes(theirs, "[S]\n");
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    setAge(theirs, 3600);
+    EXPECT_EQ(oxplatform::removeStaleTemporaries(iniPath()), 0);
+    EXPECT_TRUE(QFileInfo::exists(theirs));
+}
+
+// The clean-up looks where the writer writes: beside the file a link points to.
+TEST_F(ProfileFileTest, StaleTemporaryFilesBesideALinksTargetAreRemoved) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("real"));
+    const QString target = pathOf("real/OXView.ini");
+    writeBytes(target, "[S]\n");
+    ASSERT_TRUE(QFile::link(target, iniPath()));
+    const QString stale = pathOf("real/.OXView.ini.0123abcd.tmp");
+    writeBytes(stale, "[S]\n");
+    setAge(stale, 3600);
+    EXPECT_EQ(oxplatform::removeStaleTemporaries(iniPath()), 1);
+    EXPECT_FALSE(QFileInfo::exists(stale));
 }
 
 }  // namespace

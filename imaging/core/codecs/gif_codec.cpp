@@ -11,6 +11,10 @@
 // - Frames are clipped to the screen.
 // - Truncation after the frames a page needs is not that page's failure: page counting stops
 //   there, and the pages before it decode.
+// - GIF files joined end to end (a signature right after a trailer) are one file: the frames of
+//   every part are pages, each page composited on its own part's screen from that part's frames.
+// - Frames with LZW codes of a minimum size of 9 to 11 are decoded by our own decoder, as giflib
+//   refuses them; their values past the table are opaque black like any other.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "../codec_registry.h"
+#include "gif_lzw.h"
 
 namespace oxim {
 namespace {
@@ -31,6 +36,14 @@ constexpr int kPlainTextLabel = 0x01;
 constexpr size_t kScreenDescriptorBytes = 13;  // signature and logical screen descriptor
 constexpr size_t kImageDescriptorBytes = 9;    // after the 0x2C introducer
 constexpr int kRowsBetweenPolls = 16;
+constexpr size_t kSignatureBytes = 6;
+// Frame values index tables of up to 256 entries; wider values all stand for "past the table".
+constexpr int kPastAnyTable = 256;
+
+bool isGifSignature(const uint8_t* p) {
+    return std::memcmp(p, "GIF87a", kSignatureBytes) == 0 ||
+           std::memcmp(p, "GIF89a", kSignatureBytes) == 0;
+}
 
 bool leavesPixels(int disposal) {
     return disposal != 2 && disposal != 3;
@@ -42,11 +55,11 @@ std::string pagesText(int pages) {
 
 // Bytes for giflib, read from the source in chunks: giflib asks for 1 to 255 bytes at a time,
 // and a system call for each would dominate a walk over a long animation.
-class GifInput {
+class GifInput final : public GifByteInput {
   public:
     explicit GifInput(ByteSource& source) : source_(source), buffer_(kChunk) {}
 
-    int read(uint8_t* out, int count) {
+    int read(uint8_t* out, int count) override {
         int done = 0;
         while (done < count) {
             if (begin_ == end_ && !refill()) break;
@@ -107,11 +120,11 @@ struct ScreenDescriptor {
     uint8_t aspectByte = 0;
 };
 
-DecodeError readScreenDescriptor(ByteSource& source, ScreenDescriptor& screen) {
+DecodeError readScreenDescriptor(ByteSource& source, uint64_t start, ScreenDescriptor& screen) {
     uint8_t head[kScreenDescriptorBytes] = {};
-    const int64_t n = source.readAt(0, head, sizeof head);
+    const int64_t n = source.readAt(start, head, sizeof head);
     if (n < 0) return makeError(ErrorCode::ReadFailed, "the file cannot be read");
-    if (n < 6 || (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0))
+    if (n < int64_t(kSignatureBytes) || !isGifSignature(head))
         return makeError(ErrorCode::NotSupported, "not a GIF file");
     if (n < static_cast<int64_t>(kScreenDescriptorBytes))
         return makeError(ErrorCode::Truncated, "truncated in the screen descriptor (" +
@@ -122,18 +135,21 @@ DecodeError readScreenDescriptor(ByteSource& source, ScreenDescriptor& screen) {
     screen.tableBits = (head[10] & 0x07) + 1;
     screen.aspectByte = head[12];
     if (screen.hasGlobalTable) {
-        const uint64_t tableEnd = kScreenDescriptorBytes + (uint64_t(3) << screen.tableBits);
+        const uint64_t tableStart = start + kScreenDescriptorBytes;
+        const uint64_t tableEnd = tableStart + (uint64_t(3) << screen.tableBits);
         if (source.size() < tableEnd)
             return makeError(ErrorCode::Truncated,
                              "truncated in the global colour table (" +
-                                 std::to_string(source.size() - kScreenDescriptorBytes) + " of " +
-                                 std::to_string(tableEnd - kScreenDescriptorBytes) + " bytes)");
+                                 std::to_string(source.size() - tableStart) + " of " +
+                                 std::to_string(tableEnd - tableStart) + " bytes)");
     }
     return {};
 }
 
 struct FrameInfo {
-    int number = 0;  // 0 for the first frame in the file
+    int number = 0;          // 0 for the first frame in the file
+    int screenStart = 0;     // the number of the first frame on this frame's screen
+    bool wideCodes = false;  // a minimum code size above 8: values may pass 255
     int left = 0;
     int top = 0;
     int width = 0;
@@ -161,6 +177,26 @@ void fillGreyRamp(int count, FrameInfo& frame) {
     }
 }
 
+// The values of one row of a frame: 8 bits each from giflib, 16 from our own wide decoder.
+struct FrameRow {
+    explicit FrameRow(const FrameInfo& frame)
+        : narrow(frame.wideCodes ? 0 : size_t(std::max(frame.width, 1))),
+          wide(frame.wideCodes ? size_t(std::max(frame.width, 1)) : 0) {}
+    std::vector<uint8_t> narrow;
+    std::vector<uint16_t> wide;
+};
+
+int giflibErrorFor(WideLzwDecoder::Status status) {
+    switch (status) {
+        case WideLzwDecoder::Status::Defect:
+            return D_GIF_ERR_IMAGE_DEFECT;
+        case WideLzwDecoder::Status::EarlyEnd:
+            return D_GIF_ERR_EOF_TOO_SOON;
+        default:
+            return D_GIF_ERR_READ_FAILED;
+    }
+}
+
 // The file's records, frame by frame, with the pixel rows of the current frame on demand.
 class GifStream {
   public:
@@ -169,7 +205,7 @@ class GifStream {
     explicit GifStream(ByteSource& source) : source_(source), input_(source) {}
 
     DecodeError open() {
-        if (DecodeError error = readScreenDescriptor(source_, screen_)) return error;
+        if (DecodeError error = readScreenDescriptor(source_, 0, screen_)) return error;
         int code = 0;
         gif_.reset(DGifOpen(&input_, readForGiflib, &code));
         if (!gif_) return libraryError(code, "in the screen descriptor");
@@ -191,7 +227,14 @@ class GifStream {
                 why = libraryError(gif_->Error, "between blocks " + afterFrames());
                 return Next::Broken;
             }
-            if (type == TERMINATE_RECORD_TYPE) return Next::Trailer;
+            if (type == TERMINATE_RECORD_TYPE) {
+                const Joined joined = openJoinedScreen(why);
+                if (joined == Joined::No) return Next::Trailer;
+                if (joined == Joined::Broken) return Next::Broken;
+                disposal = 0;
+                transparent = kNoTransparency;
+                continue;
+            }
             if (type == EXTENSION_RECORD_TYPE) {
                 if (!readExtension(disposal, transparent)) {
                     why = libraryError(gif_->Error, "in an extension block " + afterFrames());
@@ -200,7 +243,8 @@ class GifStream {
                 continue;
             }
             const uint64_t descriptorStart = input_.position();
-            if (DGifGetImageDesc(gif_.get()) == GIF_ERROR) {
+            wide_.reset();
+            if (DGifGetImageDesc(gif_.get()) == GIF_ERROR && !startWideFrame(descriptorStart)) {
                 inDescriptor = true;
                 why = libraryError(gif_->Error, "in the " + descriptorPart(descriptorStart) +
                                                     " of frame " + std::to_string(frames_ + 1));
@@ -215,6 +259,11 @@ class GifStream {
 
     // Moves past the rest of the current frame's LZW data without decoding it.
     DecodeError skipPixels(const FrameInfo& frame) {
+        if (wide_) {
+            const WideLzwDecoder::Status status = wide_->skipRest();
+            if (status == WideLzwDecoder::Status::Ok) return {};
+            return libraryError(giflibErrorFor(status), dataPlace(frame));
+        }
         int codeSize = 0;
         GifByteType* block = nullptr;
         if (DGifGetCode(gif_.get(), &codeSize, &block) == GIF_ERROR)
@@ -226,17 +275,71 @@ class GifStream {
         return {};
     }
 
-    // Decodes the next row of the current frame into `values` (frame.width bytes).
-    DecodeError readRow(const FrameInfo& frame, int row, int pass, uint8_t* values) {
-        if (DGifGetLine(gif_.get(), values, frame.width) == GIF_OK) return {};
+    // Decodes the next row of the current frame into `values`.
+    DecodeError readRow(const FrameInfo& frame, int row, int pass, FrameRow& values) {
+        int code = 0;
+        if (wide_) {
+            const WideLzwDecoder::Status status = wide_->read(values.wide.data(), frame.width);
+            if (status == WideLzwDecoder::Status::Ok) return {};
+            code = giflibErrorFor(status);
+        } else {
+            if (DGifGetLine(gif_.get(), values.narrow.data(), frame.width) == GIF_OK) return {};
+            code = gif_->Error;
+        }
         std::string place = "at row " + std::to_string(row) + " of " +
                             std::to_string(frame.height) + " of frame " +
                             std::to_string(frame.number + 1);
         if (frame.interlaced) place += " (interlace pass " + std::to_string(pass + 1) + " of 4)";
-        return libraryError(gif_->Error, place);
+        return libraryError(code, place);
     }
 
   private:
+    enum class Joined { No, Yes, Broken };
+
+    // A GIF signature right after the trailer begins another file's screen, whose frames follow.
+    Joined openJoinedScreen(DecodeError& why) {
+        const uint64_t start = input_.position();
+        uint8_t signature[kSignatureBytes] = {};
+        if (source_.readAt(start, signature, sizeof signature) != int64_t(sizeof signature) ||
+            !isGifSignature(signature))
+            return Joined::No;
+        ScreenDescriptor screen;
+        if (DecodeError error = readScreenDescriptor(source_, start, screen)) {
+            why = error;
+            why.text += " of the file joined " + afterFrames();
+            return Joined::Broken;
+        }
+        int code = 0;
+        GifFileType* next = DGifOpen(&input_, readForGiflib, &code);
+        if (next == nullptr) {
+            why =
+                libraryError(code, "in the screen descriptor of the file joined " + afterFrames());
+            return Joined::Broken;
+        }
+        gif_.reset(next);
+        screen_ = screen;
+        screenStart_ = frames_;
+        return Joined::Yes;
+    }
+
+    // giflib reads the LZW code size with the image descriptor and refuses one above 8 with a
+    // read error, though no read failed. When that is what happened, and the size is one other
+    // decoders accept, the frame's data is left to our own decoder.
+    bool startWideFrame(uint64_t descriptorStart) {
+        if (gif_->Error != D_GIF_ERR_READ_FAILED || input_.endReached() || input_.readFailed())
+            return false;
+        const ColorMapObject* local = gif_->Image.ColorMap;
+        const uint64_t tableBytes = local != nullptr ? uint64_t(3) * local->ColorCount : 0;
+        const uint64_t codeSizeAt = descriptorStart + kImageDescriptorBytes + tableBytes;
+        uint8_t codeSize = 0;
+        if (input_.position() != codeSizeAt + 1 || source_.readAt(codeSizeAt, &codeSize, 1) != 1 ||
+            !WideLzwDecoder::acceptsCodeSize(codeSize))
+            return false;
+        const uint64_t pixels = uint64_t(gif_->Image.Width) * uint64_t(gif_->Image.Height);
+        wide_ = std::make_unique<WideLzwDecoder>(input_, codeSize, pixels);
+        return true;
+    }
+
     bool readExtension(int& disposal, int& transparent) {
         int label = 0;
         GifByteType* block = nullptr;
@@ -269,6 +372,8 @@ class GifStream {
     void describeFrame(FrameInfo& frame, int disposal, int transparent) const {
         const GifImageDesc& image = gif_->Image;
         frame.number = frames_;
+        frame.screenStart = screenStart_;
+        frame.wideCodes = wide_ != nullptr;
         frame.left = image.Left;
         frame.top = image.Top;
         frame.width = image.Width;
@@ -312,7 +417,7 @@ class GifStream {
         if (code == D_GIF_ERR_NOT_ENOUGH_MEM)
             return makeError(ErrorCode::OutOfMemory, "not enough memory " + place);
         if (input_.endReached()) return makeError(ErrorCode::Truncated, "truncated " + place);
-        // giflib also reports a code size above 8 as a failed read.
+        // giflib reports a code size it refuses as a failed read; those above 11 remain here.
         if (code == D_GIF_ERR_READ_FAILED)
             return makeError(ErrorCode::Corrupt, "invalid LZW code size " + place);
         const char* text = GifErrorString(code);
@@ -324,13 +429,15 @@ class GifStream {
     GifInput input_;
     ScreenDescriptor screen_;
     std::unique_ptr<GifFileType, GifCloser> gif_;
-    int frames_ = 0;  // image descriptors read so far
+    std::unique_ptr<WideLzwDecoder> wide_;  // the current frame's decoder when giflib refuses it
+    int frames_ = 0;                        // image descriptors read so far
+    int screenStart_ = 0;                   // the number of the first frame on the current screen
 };
 
 // Palette and value mapping of a page shown as Indexed8.
 struct IndexedLayout {
     std::vector<uint32_t> palette;
-    std::array<uint8_t, 256> lut{};  // frame value -> palette index
+    std::array<uint8_t, kPastAnyTable + 1> lut{};  // frame value -> palette index
     int fill = -1;                   // index for the screen outside the frame, -1 if none needed
 };
 
@@ -366,7 +473,7 @@ bool layoutIndexed(const FrameInfo& frame, bool needsFill, IndexedLayout& out) {
         clear = static_cast<int>(out.palette.size());
         out.palette.push_back(0);
     }
-    for (int v = 0; v < 256; ++v)
+    for (int v = 0; v <= kPastAnyTable; ++v)
         out.lut[v] = static_cast<uint8_t>(v == transparent ? clear : v < count ? v : black);
     out.fill = needsFill ? clear : -1;
     return true;
@@ -386,15 +493,21 @@ DecodeError planPage(ByteSource& source, int page, bool countPages, PagePlan& pl
     if (DecodeError error = stream.open()) return error;
 
     int frames = 0;
-    bool beneathEmpty = true;  // no earlier frame leaves pixels under the page's frame
+    // No earlier frame of the page's screen leaves pixels under the page's frame.
+    bool beneathEmpty = true;
     FrameInfo frame;
-    FrameInfo first;
+    FrameInfo first;  // the first frame of the page's screen
+    ScreenDescriptor screen;
     DecodeError why;
     bool inDescriptor = false;
     GifStream::Next next = GifStream::Next::Frame;
     while ((next = stream.nextFrame(frame, why, inDescriptor)) == GifStream::Next::Frame) {
         ++frames;
-        if (frame.number == 0) first = frame;
+        if (frame.number <= page && frame.number == frame.screenStart) {
+            first = frame;
+            screen = stream.screen();
+            beneathEmpty = true;
+        }
         if (frame.number < page) beneathEmpty = beneathEmpty && !leavesPixels(frame.disposal);
         if (frame.number == page) plan.frame = frame;
         if (frame.number >= page && !countPages) break;
@@ -415,7 +528,6 @@ DecodeError planPage(ByteSource& source, int page, bool countPages, PagePlan& pl
     }
     plan.pages = frames;
 
-    const ScreenDescriptor& screen = stream.screen();
     plan.aspectByte = screen.aspectByte;
     plan.width = screen.width != 0 ? screen.width : first.left + first.width;
     plan.height = screen.height != 0 ? screen.height : first.top + first.height;
@@ -424,8 +536,11 @@ DecodeError planPage(ByteSource& source, int page, bool countPages, PagePlan& pl
                                                  " x " + std::to_string(plan.height));
     const bool covers = coversScreen(plan.frame, plan.width, plan.height);
     const bool alone = beneathEmpty || (covers && plan.frame.transparent < 0);
-    plan.format = alone && layoutIndexed(plan.frame, !covers, plan.layout) ? PixelFormat::Indexed8
-                                                                           : PixelFormat::Rgba32;
+    // Wide values past a full table need a black entry that such a table has no room for.
+    const bool blackFits = !plan.frame.wideCodes || plan.frame.colorCount < 256;
+    plan.format = alone && blackFits && layoutIndexed(plan.frame, !covers, plan.layout)
+                      ? PixelFormat::Indexed8
+                      : PixelFormat::Rgba32;
     return {};
 }
 
@@ -439,13 +554,13 @@ class FramePainter {
         bytesPerPixel_ = raster.format() == PixelFormat::Rgba32 ? 4 : 1;
     }
 
-    void useIndexed(const std::array<uint8_t, 256>& lut) { lut8_ = lut; }
+    void useIndexed(const std::array<uint8_t, kPastAnyTable + 1>& lut) { lut8_ = lut; }
 
     // Rgba32: `copyTransparent` writes transparent values as transparent pixels instead of
     // leaving what lies beneath.
     void useRgba(bool copyTransparent) {
         copyTransparent_ = copyTransparent;
-        for (int v = 0; v < 256; ++v) {
+        for (int v = 0; v <= kPastAnyTable; ++v) {
             const uint32_t argb = v == frame_.transparent ? 0u
                                   : v < frame_.colorCount ? frame_.colors[v]
                                                           : 0xFF000000u;
@@ -456,16 +571,11 @@ class FramePainter {
 
     int visibleRows() const { return visibleRows_; }
 
-    void paintRow(int frameRow, const uint8_t* values) {
-        uint8_t* out = raster_.row(frame_.top + frameRow);
-        if (bytesPerPixel_ == 1) {
-            for (int x = x0_; x < x1_; ++x) out[x] = lut8_[values[x - frame_.left]];
-            return;
-        }
-        for (int x = x0_; x < x1_; ++x) {
-            const auto& rgba = lut32_[values[x - frame_.left]];
-            if (rgba[3] != 0 || copyTransparent_) std::memcpy(out + 4 * x, rgba.data(), 4);
-        }
+    void paintRow(int frameRow, const FrameRow& values) {
+        if (values.wide.empty())
+            paintValues(frameRow, values.narrow.data());
+        else
+            paintValues(frameRow, values.wide.data());
     }
 
     // Shows a row of an early interlace pass over the rows below it that later passes fill.
@@ -496,6 +606,22 @@ class FramePainter {
     }
 
   private:
+    template <typename Value>
+    void paintValues(int frameRow, const Value* values) {
+        auto entry = [&](int x) {
+            return std::min<unsigned>(values[x - frame_.left], unsigned(kPastAnyTable));
+        };
+        uint8_t* out = raster_.row(frame_.top + frameRow);
+        if (bytesPerPixel_ == 1) {
+            for (int x = x0_; x < x1_; ++x) out[x] = lut8_[entry(x)];
+            return;
+        }
+        for (int x = x0_; x < x1_; ++x) {
+            const auto& rgba = lut32_[entry(x)];
+            if (rgba[3] != 0 || copyTransparent_) std::memcpy(out + 4 * x, rgba.data(), 4);
+        }
+    }
+
     Raster& raster_;
     const FrameInfo& frame_;
     int x0_ = 0;
@@ -503,8 +629,8 @@ class FramePainter {
     int visibleRows_ = 0;
     int bytesPerPixel_ = 1;
     bool copyTransparent_ = false;
-    std::array<uint8_t, 256> lut8_{};
-    std::array<std::array<uint8_t, 4>, 256> lut32_{};
+    std::array<uint8_t, kPastAnyTable + 1> lut8_{};
+    std::array<std::array<uint8_t, 4>, kPastAnyTable + 1> lut32_{};
 };
 
 struct InterlacePass {
@@ -560,7 +686,7 @@ DecodeError paintFrame(GifStream& stream, const FrameInfo& frame, FramePainter& 
                        bool replicate, bool finalFrame, RowListener& listener) {
     const int visibleRows = painter.visibleRows();
     const int passCount = frame.interlaced ? 4 : 1;
-    std::vector<uint8_t> values(static_cast<size_t>(std::max(frame.width, 1)));
+    FrameRow values(frame);
     int rowsRead = 0;
     int visibleDone = 0;
     int pass = 0;
@@ -568,10 +694,10 @@ DecodeError paintFrame(GifStream& stream, const FrameInfo& frame, FramePainter& 
         const InterlacePass& order = frame.interlaced ? kInterlacePasses[pass] : kSequential;
         for (int row = order.start; row < frame.height && visibleDone < visibleRows;
              row += order.step) {
-            if (DecodeError error = stream.readRow(frame, row, pass, values.data())) return error;
+            if (DecodeError error = stream.readRow(frame, row, pass, values)) return error;
             ++rowsRead;
             if (row >= visibleRows) continue;
-            painter.paintRow(row, values.data());
+            painter.paintRow(row, values);
             if (replicate) painter.replicate(row, order.span);
             ++visibleDone;
             if (!listener.rowDone(pass, row, replicate ? order.span : 1))
@@ -588,19 +714,23 @@ DecodeError paintFrame(GifStream& stream, const FrameInfo& frame, FramePainter& 
     return {};
 }
 
-// Composites frames 0..page into `raster`; `layout` is the page's Indexed8 layout, or nullptr
-// for an Rgba32 page.
-DecodeError paintPage(ByteSource& source, int page, const IndexedLayout* layout, Raster& raster,
+// Composites the frames of the page's screen up to the page's own into `raster`.
+DecodeError paintPage(ByteSource& source, int page, const PagePlan& plan, Raster& raster,
                       PageSink& sink) {
     GifStream stream(source);
     if (DecodeError error = stream.open()) return error;
-    const bool indexed = layout != nullptr;
+    const bool indexed = plan.format == PixelFormat::Indexed8;
+    const IndexedLayout* layout = indexed ? &plan.layout : nullptr;
     FrameInfo frame;
     DecodeError why;
     bool inDescriptor = false;
     for (int number = 0; number <= page; ++number) {
         if (stream.nextFrame(frame, why, inDescriptor) != GifStream::Next::Frame)
             return why ? why : makeError(ErrorCode::Corrupt, "the file changed while decoding");
+        if (number < plan.frame.screenStart) {
+            if (DecodeError error = stream.skipPixels(frame)) return error;
+            continue;
+        }
         FramePainter painter(raster, frame);
         if (number == page) {
             bool copyTransparent = true;
@@ -635,8 +765,7 @@ class GifCodec final : public Codec {
     std::string_view name() const override { return "gif"; }
 
     bool recognises(std::span<const uint8_t> head) const override {
-        return head.size() >= 6 && (std::memcmp(head.data(), "GIF87a", 6) == 0 ||
-                                    std::memcmp(head.data(), "GIF89a", 6) == 0);
+        return head.size() >= kSignatureBytes && isGifSignature(head.data());
     }
 
     DecodeError readInfo(ByteSource& source, int page, ImageInfo& info) const override {
@@ -660,13 +789,13 @@ class GifCodec final : public Codec {
         DecodeError error;
         Raster* raster = sink.begin(plan.width, plan.height, plan.format, error);
         if (raster == nullptr) return error;
-        if (plan.format != PixelFormat::Indexed8)
-            return paintPage(source, page, nullptr, *raster, sink);
-        raster->palette = plan.layout.palette;
-        if (plan.layout.fill >= 0)
-            for (int y = 0; y < raster->height(); ++y)
-                std::memset(raster->row(y), plan.layout.fill, size_t(raster->width()));
-        return paintPage(source, page, &plan.layout, *raster, sink);
+        if (plan.format == PixelFormat::Indexed8) {
+            raster->palette = plan.layout.palette;
+            if (plan.layout.fill >= 0)
+                for (int y = 0; y < raster->height(); ++y)
+                    std::memset(raster->row(y), plan.layout.fill, size_t(raster->width()));
+        }
+        return paintPage(source, page, plan, *raster, sink);
     }
 };
 

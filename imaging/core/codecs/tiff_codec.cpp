@@ -2,11 +2,12 @@
 // through client I/O procs (never mapped); its messages go to per-handle handlers that keep the
 // first error, so failures come back as plain DecodeErrors.
 //
-// Common kinds (bilevel, palette, grey, RGB, RGBA, CMYK, JPEG YCbCr) are decoded strip by strip
-// or tile by tile; where the file's row layout already is the raster's, strips are decoded
-// straight into the raster rows. Kinds libtiff only knows how to turn into RGBA (subsampled
-// YCbCr without JPEG, old-style JPEG, CIE L*a*b*, LogLuv) go through its RGBA image interface
-// band by band.
+// Common kinds (bilevel, palette with or without alpha, grey, RGB, RGBA, CMYK, CIE L*a*b*, JPEG
+// YCbCr) are decoded strip by strip or tile by tile; where the file's row layout already is the
+// raster's, strips are decoded straight into the raster rows. Kinds libtiff only knows how to
+// turn into RGBA (subsampled YCbCr without JPEG, old-style JPEG, LogLuv) go through its RGBA
+// image interface band by band. L*a*b* is converted here rather than there, as libtiff's
+// conversion misses sRGB by tens of levels.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../cielab.h"
 #include "../codec_registry.h"
 
 namespace oxim {
@@ -512,12 +514,14 @@ class TiffFile {
 // What a page holds and how it turns into a raster
 
 enum class Kind {
-    Bilevel,    // 1-bit grey or palette: rows copied as they are
-    Indexed,    // grey or palette of 2..16 bits, one sample used
-    Rgb,        // RGB (or JPEG YCbCr delivered as RGB) of 8 or 16 bits, maybe with alpha
-    GreyAlpha,  // grey of 8 or 16 bits with alpha
-    Cmyk,       // inks of 8 or 16 bits, maybe with alpha
-    RgbaImage,  // everything libtiff converts to RGBA itself
+    Bilevel,       // 1-bit grey or palette: rows copied as they are
+    Indexed,       // grey or palette of 2..16 bits, one sample used
+    PaletteAlpha,  // palette of 1..8 bits with an alpha sample
+    Rgb,           // RGB (or JPEG YCbCr delivered as RGB) of 8 or 16 bits, maybe with alpha
+    GreyAlpha,     // grey of 8 or 16 bits with alpha
+    Cmyk,          // inks of 8 or 16 bits, maybe with alpha
+    Lab,           // CIE L*a*b* of 8 or 16 bits, maybe with alpha
+    RgbaImage,     // everything libtiff converts to RGBA itself
 };
 
 struct PageLayout {
@@ -631,26 +635,46 @@ DecodeError choosePalette(TIFF* tif, PageLayout& layout) {
     const uint16_t bits = layout.bits;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8)
         return unsupported("palette of " + std::to_string(bits) + " bits per sample");
-    if (layout.samples != 1)
+    findAlpha(tif, 1, layout);
+    if (layout.samples != (layout.alpha >= 0 ? 2 : 1))
         return unsupported("palette with " + plural(layout.samples, "sample", "samples") +
                            " a pixel");
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
     if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
         return makeError(ErrorCode::Corrupt, "palette image without a ColorMap");
+    layout.colors = int64_t(1) << bits;
+    if (layout.alpha >= 0) {
+        // A colour map holds no premultiplied colours, so either kind of alpha reads the same.
+        layout.kind = Kind::PaletteAlpha;
+        layout.format = PixelFormat::Rgba32;
+        layout.associatedAlpha = false;
+        layout.planesUsed = 2;
+        return {};
+    }
     layout.kind = bits == 1 ? Kind::Bilevel : Kind::Indexed;
     layout.format = bits == 1 ? PixelFormat::Bilevel : PixelFormat::Indexed8;
-    layout.colors = int64_t(1) << bits;
     return {};
 }
 
+const char* colourKindName(Kind kind) {
+    switch (kind) {
+        case Kind::Cmyk:
+            return "CMYK";
+        case Kind::Lab:
+            return "CIE L*a*b*";
+        default:
+            return "RGB";
+    }
+}
+
 DecodeError chooseColour(TIFF* tif, Kind kind, int colourSamples, PageLayout& layout) {
+    const std::string name = colourKindName(kind);
     if (layout.bits != 8 && layout.bits != 16)
-        return unsupported(std::string(kind == Kind::Cmyk ? "CMYK" : "RGB") + " of " +
-                           std::to_string(layout.bits) + " bits per sample");
+        return unsupported(name + " of " + std::to_string(layout.bits) + " bits per sample");
     if (layout.samples < colourSamples)
-        return makeError(ErrorCode::Corrupt,
-                         std::string(kind == Kind::Cmyk ? "CMYK" : "RGB") + " image with only " +
-                             plural(layout.samples, "sample", "samples") + " a pixel");
+        return makeError(
+            ErrorCode::Corrupt,
+            name + " image with only " + plural(layout.samples, "sample", "samples") + " a pixel");
     findAlpha(tif, colourSamples, layout);
     layout.kind = kind;
     layout.format = layout.alpha >= 0 ? PixelFormat::Rgba32 : PixelFormat::Rgb24;
@@ -667,6 +691,19 @@ DecodeError chooseCmyk(TIFF* tif, PageLayout& layout) {
     TIFFGetField(tif, TIFFTAG_NUMBEROFINKS, &inks);
     if (inks != 4) return unsupported(plural(inks, "ink", "inks") + " (not CMYK)");
     return chooseColour(tif, Kind::Cmyk, 4, layout);
+}
+
+DecodeError chooseLab(TIFF* tif, PageLayout& layout) {
+    if (layout.samples < 3)
+        return unsupported("CIE L*a*b* with " + plural(layout.samples, "sample", "samples") +
+                           " a pixel");
+    // The planes path combines samples in the raster's 8-bit pixels, too narrow for L*a*b*.
+    if (layout.separatePlanes) return unsupported("CIE L*a*b* in separate planes");
+    if (DecodeError error = chooseColour(tif, Kind::Lab, 3, layout)) return error;
+    // a* and b* are signed, so premultiplied L*a*b* is not a thing writers store; an alpha
+    // marked associated is read as it stands.
+    layout.associatedAlpha = false;
+    return {};
 }
 
 DecodeError analysePage(TIFF* tif, PageLayout& layout) {
@@ -730,6 +767,7 @@ DecodeError analysePage(TIFF* tif, PageLayout& layout) {
             }
             return chooseRgbaImage(tif, layout);
         case PHOTOMETRIC_CIELAB:
+            return chooseLab(tif, layout);
         case PHOTOMETRIC_LOGL:
         case PHOTOMETRIC_LOGLUV:
             return chooseRgbaImage(tif, layout);
@@ -791,6 +829,42 @@ inline uint8_t unpremultiply(uint8_t c, uint8_t a) {
 inline uint8_t inkToLight(uint8_t ink, uint8_t black) {
     return static_cast<uint8_t>(((255 - ink) * (255 - black) + 127) / 255);
 }
+// 16-bit inks are combined at their own precision and rounded to 8 bits once.
+inline uint8_t inkToLight(uint16_t ink, uint16_t black) {
+    const uint32_t light = (uint32_t(65535 - ink) * uint32_t(65535 - black) + 32767) / 65535;
+    return to8(static_cast<uint16_t>(light));
+}
+
+// TIFF's CIELab encoding: L* over the whole unsigned range, a* and b* signed (in 1/256 steps
+// for 16 bits).
+inline void labToPixel(const LabToSrgb& lab, uint8_t l, uint8_t a, uint8_t b, uint8_t* rgb) {
+    lab.convert(l * (100.0 / 255), int8_t(a), int8_t(b), rgb);
+}
+inline void labToPixel(const LabToSrgb& lab, uint16_t l, uint16_t a, uint16_t b, uint8_t* rgb) {
+    lab.convert(l * (100.0 / 65535), int16_t(a) / 256.0, int16_t(b) / 256.0, rgb);
+}
+
+// The white the page's L*a*b* is relative to: its WhitePoint's, else D50.
+LabToSrgb labConversion(TIFF* tif) {
+    float* white = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_WHITEPOINT, &white) && white != nullptr)
+        return LabToSrgb(white[0], white[1]);
+    return LabToSrgb();
+}
+
+// Sample `index` of a row of `bits`-bit samples (8 and 16 bits whole bytes and words, fewer
+// packed from the most significant bit).
+inline unsigned packedSample(const uint8_t* row, size_t index, int bits) {
+    if (bits == 8) return row[index];
+    if (bits == 16) return sampleAt<uint16_t>(row, index);
+    const size_t bit = index * size_t(bits);
+    return (row[bit / 8] >> (8 - bits - int(bit % 8))) & ((1u << bits) - 1);
+}
+
+inline uint8_t sampleTo8(unsigned v, int bits) {
+    if (bits == 16) return to8(static_cast<uint16_t>(v));
+    return static_cast<uint8_t>(v * 255 / ((1u << bits) - 1));
+}
 
 inline void finishAlphaPixel(uint8_t* px, bool associated) {
     if (!associated) return;
@@ -806,7 +880,15 @@ struct RowShape {
     int samples;  // samples a pixel in the row
     int alpha;
     bool associated;
+    const uint32_t* colourMap;  // PaletteAlpha: 0xFFRRGGBB for every value of `bits` bits
+    const LabToSrgb* lab;       // Lab: the page's conversion
 };
+
+inline void putColour(uint32_t argb, uint8_t* dst) {
+    dst[0] = uint8_t(argb >> 16);
+    dst[1] = uint8_t(argb >> 8);
+    dst[2] = uint8_t(argb);
+}
 
 template <typename T>
 void convertColourRow(const RowShape& shape, const uint8_t* src, uint8_t* dst, uint32_t count) {
@@ -824,11 +906,15 @@ void convertColourRow(const RowShape& shape, const uint8_t* src, uint8_t* dst, u
             case Kind::GreyAlpha:
                 dst[0] = dst[1] = dst[2] = to8(sampleAt<T>(src, base));
                 break;
+            case Kind::Lab:
+                labToPixel(*shape.lab, sampleAt<T>(src, base), sampleAt<T>(src, base + 1),
+                           sampleAt<T>(src, base + 2), dst);
+                break;
             default: {  // Cmyk
-                const uint8_t k = to8(sampleAt<T>(src, base + 3));
-                dst[0] = inkToLight(to8(sampleAt<T>(src, base)), k);
-                dst[1] = inkToLight(to8(sampleAt<T>(src, base + 1)), k);
-                dst[2] = inkToLight(to8(sampleAt<T>(src, base + 2)), k);
+                const T k = sampleAt<T>(src, base + 3);
+                dst[0] = inkToLight(sampleAt<T>(src, base), k);
+                dst[1] = inkToLight(sampleAt<T>(src, base + 1), k);
+                dst[2] = inkToLight(sampleAt<T>(src, base + 2), k);
                 break;
             }
         }
@@ -846,11 +932,17 @@ void pickSampleRow(const uint8_t* src, uint8_t* dst, uint32_t count, int samples
 }
 
 void unpackRow(const uint8_t* src, uint8_t* dst, uint32_t count, int bits) {
-    const int perByte = 8 / bits;
-    const unsigned mask = (1u << bits) - 1;
-    for (uint32_t x = 0; x < count; ++x) {
-        const int shift = 8 - bits * (int(x % perByte) + 1);
-        dst[x] = static_cast<uint8_t>((src[x / perByte] >> shift) & mask);
+    for (uint32_t x = 0; x < count; ++x) dst[x] = static_cast<uint8_t>(packedSample(src, x, bits));
+}
+
+// Colour from the map, alpha scaled to 8 bits.
+void convertPaletteAlphaRow(const RowShape& shape, const uint8_t* src, uint8_t* dst,
+                            uint32_t count) {
+    const size_t step = size_t(shape.samples);
+    for (uint32_t x = 0; x < count; ++x, dst += 4) {
+        putColour(shape.colourMap[packedSample(src, x * step, shape.bits)], dst);
+        dst[3] =
+            sampleTo8(packedSample(src, x * step + size_t(shape.alpha), shape.bits), shape.bits);
     }
 }
 
@@ -869,6 +961,8 @@ void convertRow(const RowShape& shape, const uint8_t* src, uint8_t* dst, uint32_
             }
             if (shape.bits == 8) return pickSampleRow<uint8_t>(src, dst, count, shape.samples);
             return pickSampleRow<uint16_t>(src, dst, count, shape.samples);
+        case Kind::PaletteAlpha:
+            return convertPaletteAlphaRow(shape, src, dst, count);
         default:
             if (shape.bits == 8) return convertColourRow<uint8_t>(shape, src, dst, count);
             return convertColourRow<uint16_t>(shape, src, dst, count);
@@ -899,8 +993,21 @@ void applyPlaneRowT(const RowShape& shape, int plane, bool last, const uint8_t* 
     }
 }
 
+void applyPaletteAlphaPlaneRow(const RowShape& shape, int plane, const uint8_t* src, uint8_t* dst,
+                               uint32_t count) {
+    for (uint32_t x = 0; x < count; ++x, dst += 4) {
+        const unsigned v = packedSample(src, x, shape.bits);
+        if (plane == shape.alpha)
+            dst[3] = sampleTo8(v, shape.bits);
+        else
+            putColour(shape.colourMap[v], dst);
+    }
+}
+
 void applyPlaneRow(const RowShape& shape, int plane, bool last, const uint8_t* src, uint8_t* dst,
                    uint32_t count) {
+    if (shape.kind == Kind::PaletteAlpha)
+        return applyPaletteAlphaPlaneRow(shape, plane, src, dst, count);
     if (shape.bits == 8) return applyPlaneRowT<uint8_t>(shape, plane, last, src, dst, count);
     applyPlaneRowT<uint16_t>(shape, plane, last, src, dst, count);
 }
@@ -910,21 +1017,26 @@ uint32_t packGrey(int level) {
     return 0xFF000000u | (v << 16) | (v << 8) | v;
 }
 
+// The ColorMap as 0xFFRRGGBB entries, one for each value of `bits` bits (libtiff holds that
+// many, whatever the file's count).
+std::vector<uint32_t> readColourMap(TIFF* tif, int bits) {
+    std::vector<uint32_t> colours;
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) return colours;
+    const size_t entries = size_t(1) << bits;
+    for (size_t i = 0; i < entries; ++i)
+        colours.push_back(0xFF000000u | (uint32_t(to8(red[i])) << 16) |
+                          (uint32_t(to8(green[i])) << 8) | to8(blue[i]));
+    return colours;
+}
+
 std::vector<uint32_t> buildPalette(TIFF* tif, const PageLayout& layout) {
     std::vector<uint32_t> palette;
     if (layout.format == PixelFormat::Rgb24 || layout.format == PixelFormat::Rgba32) return palette;
     // The RGBA interface hands out grey already the right way round.
     const bool inverted =
         layout.photometric == PHOTOMETRIC_MINISWHITE && layout.kind != Kind::RgbaImage;
-    if (layout.photometric == PHOTOMETRIC_PALETTE) {
-        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-        TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue);
-        const size_t entries = size_t(1) << layout.bits;
-        for (size_t i = 0; i < entries; ++i)
-            palette.push_back(0xFF000000u | (uint32_t(to8(red[i])) << 16) |
-                              (uint32_t(to8(green[i])) << 8) | to8(blue[i]));
-        return palette;
-    }
+    if (layout.photometric == PHOTOMETRIC_PALETTE) return readColourMap(tif, layout.bits);
     // Grey: indices are grey levels; 16-bit levels are already reduced to 8 bits.
     const int levels = layout.bits >= 8 || layout.kind == Kind::RgbaImage ? 256 : 1 << layout.bits;
     for (int i = 0; i < levels; ++i) {
@@ -954,7 +1066,10 @@ size_t pixelOffset(PixelFormat format, uint32_t x) {
 class PageDecoder {
   public:
     PageDecoder(TiffFile& file, const PageLayout& layout, Raster& raster, PageSink& sink)
-        : file_(file), tif_(file.get()), layout_(layout), raster_(raster), sink_(sink) {}
+        : file_(file), tif_(file.get()), layout_(layout), raster_(raster), sink_(sink) {
+        if (layout.kind == Kind::PaletteAlpha) colourMap_ = readColourMap(tif_, layout.bits);
+        if (layout.kind == Kind::Lab) lab_ = labConversion(tif_);
+    }
 
     DecodeError run() {
         if (layout_.kind == Kind::RgbaImage) return decodeRgbaImage();
@@ -966,8 +1081,13 @@ class PageDecoder {
     // The shape of the rows libtiff hands over: the page's, or a single plane's.
     RowShape rowShape() const {
         const bool onePlane = layout_.separatePlanes;
-        return {layout_.kind, layout_.bits, onePlane ? 1 : layout_.samples, layout_.alpha,
-                layout_.associatedAlpha};
+        return {layout_.kind,
+                layout_.bits,
+                onePlane ? 1 : layout_.samples,
+                layout_.alpha,
+                layout_.associatedAlpha,
+                colourMap_.data(),
+                &lab_};
     }
 
     bool usesPlanes() const { return layout_.separatePlanes && layout_.planesUsed > 1; }
@@ -1337,6 +1457,8 @@ class PageDecoder {
     const PageLayout& layout_;
     Raster& raster_;
     PageSink& sink_;
+    std::vector<uint32_t> colourMap_;  // PaletteAlpha only
+    LabToSrgb lab_;                    // Lab only
 };
 
 // libtiff reads an 8-bit palette page without a ColorMap as grey (or RGB) without a word; the

@@ -98,6 +98,8 @@ std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t size) {
 struct PageExpectation {
     int colors;
     PixelFormat format;
+    int width = 0;  // when not 0, the page's own size (pages of joined files differ)
+    int height = 0;
 };
 
 struct FixtureCase {
@@ -149,6 +151,21 @@ const FixtureCase kFixtures[] = {
       {16, kRgba}}},
     {"anim-cleared", 32, 32, 100, 100, {{16, kIndexed}, {16, kIndexed}, {4, kIndexed}}},
     {"anim-cover", 30, 20, 100, 100, {{16, kIndexed}, {16, kRgba}, {64, kIndexed}}},
+    // Minimum code sizes of 9 and 11 (and an ordinary frame after them); values past a table.
+    {"wide-codes", 64, 48, 100, 100, {{16, kIndexed}, {256, kRgba}, {16, kRgba}}},
+    {"wide-out-of-range", 30, 20, 100, 100, {{16, kIndexed}}},
+    {"wide-full-table", 120, 100, 100, 100, {{256, kRgba}}},
+    // Two files end to end: each file's pages on its own screen.
+    {"joined",
+     30,
+     20,
+     100,
+     100,
+     {{16, kIndexed},
+      {16, kRgba},
+      {4, kIndexed, 24, 28},
+      {4, kIndexed, 24, 28},
+      {8, kRgba, 24, 28}}},
 };
 
 class GifFixtureTest : public ::testing::TestWithParam<FixtureCase> {};
@@ -158,10 +175,13 @@ TEST_P(GifFixtureTest, EveryPageMatchesItsReference) {
     const int pages = static_cast<int>(c.pages.size());
     for (int page = 0; page < pages; ++page) {
         SCOPED_TRACE("page " + std::to_string(page));
+        const PageExpectation& expected = c.pages[page];
+        const int width = expected.width != 0 ? expected.width : c.width;
+        const int height = expected.height != 0 ? expected.height : c.height;
         auto d = oxtest::decodeFile(gif(), gifPath(std::string(c.stem) + ".gif"), page);
         ASSERT_TRUE(d.infoError.ok()) << d.infoError.text;
-        EXPECT_EQ(d.info.width, c.width);
-        EXPECT_EQ(d.info.height, c.height);
+        EXPECT_EQ(d.info.width, width);
+        EXPECT_EQ(d.info.height, height);
         EXPECT_EQ(d.info.pages, pages);
         EXPECT_EQ(d.info.colors, c.pages[page].colors);
         EXPECT_EQ(d.info.aspectX, c.aspectX);
@@ -171,7 +191,7 @@ TEST_P(GifFixtureTest, EveryPageMatchesItsReference) {
         ASSERT_TRUE(d.raster);
         EXPECT_EQ(d.raster->format(), d.info.format);
         EXPECT_TRUE(oxtest::matchesReference(*d.raster, referencePath(c.stem, page)));
-        EXPECT_TRUE(progressIsOrdered(d.calls, c.height));
+        EXPECT_TRUE(progressIsOrdered(d.calls, height));
     }
 }
 
@@ -418,6 +438,79 @@ TEST(GifCodecTest, CorruptDataIsReported) {
         {"no image", noImage, 0, ErrorCode::Corrupt, "holds no image", true},
     };
     for (const BadCase& c : cases) expectFailure(c);
+}
+
+// LZW codes packed least significant bit first, as GIF data holds them.
+std::vector<uint8_t> packCodes(const std::vector<int>& codes, int width) {
+    std::vector<uint8_t> out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (int code : codes) {
+        bits |= uint32_t(code) << count;
+        count += width;
+        for (; count >= 8; count -= 8, bits >>= 8) out.push_back(uint8_t(bits));
+    }
+    if (count > 0) out.push_back(uint8_t(bits));
+    return out;
+}
+
+// Frames of wide codes go through a decoder of our own; its failures read as giflib's do.
+TEST(GifCodecTest, WideCodeFramesReportBrokenData) {
+    const auto wide = gifBytes("wide-out-of-range");  // 30 x 20, code size 10
+    const auto frame = frameSpans(wide)[0];
+    ASSERT_EQ(wide[frame.data], 10);
+    auto badCodes = wide;
+    std::fill(badCodes.begin() + frame.data + 2, badCodes.begin() + frame.data + 12, 0xFF);
+    auto emptyBlock = wide;
+    emptyBlock[frame.data + 1] = 0;
+
+    // Clear code, one pixel, end code, in 11-bit codes: data that ends 599 pixels early.
+    std::vector<uint8_t> earlyEnd(wide.begin(), wide.begin() + frame.data + 1);
+    const auto codes = packCodes({1024, 5, 1025}, 11);
+    earlyEnd.push_back(uint8_t(codes.size()));
+    earlyEnd.insert(earlyEnd.end(), codes.begin(), codes.end());
+    for (uint8_t b : {0x00, 0x3B}) earlyEnd.push_back(b);
+
+    const BadCase cases[] = {
+        {"invalid codes", badCodes, 0, ErrorCode::Corrupt,
+         "of frame 1: Image is defective, decoding aborted", false},
+        {"empty data block", emptyBlock, 0, ErrorCode::Corrupt, "Image is defective", false},
+        {"early end code", earlyEnd, 0, ErrorCode::Corrupt,
+         "at row 0 of 20 of frame 1: Image EOF detected before image complete", false},
+        {"LZW data", cut(wide, (frame.data + frame.end) / 2), 0, ErrorCode::Truncated,
+         "of 20 of frame 1", false},
+        {"last row", cut(wide, frame.end - 1), 0, ErrorCode::Truncated,
+         "at row 19 of 20 of frame 1", false},
+    };
+    for (const BadCase& c : cases) expectFailure(c);
+}
+
+// A second header after the trailer adds pages; a broken one ends the pages there, and bytes
+// after the trailer that are no GIF file are ignored.
+TEST(GifCodecTest, JoinedFilesEndWhereTheNextFileBreaks) {
+    const auto joined = gifBytes("joined");
+    const size_t firstEnd = frameSpans(joined).back().end + 1;  // past the first trailer
+    ASSERT_EQ(joined[firstEnd - 1], 0x3B);
+    ASSERT_EQ(std::memcmp(joined.data() + firstEnd, "GIF89a", 6), 0);
+
+    auto junk = cut(joined, firstEnd);
+    for (char c : std::string("GIF8 and more")) junk.push_back(uint8_t(c));
+    for (const auto& [label, bytes] :
+         {std::pair{"junk after the trailer", junk},
+          std::pair{"cut in the second screen", cut(joined, firstEnd + 8)}}) {
+        SCOPED_TRACE(label);
+        auto d = oxtest::decodeBytes(gif(), bytes, 1);
+        ASSERT_TRUE(d.infoError.ok()) << d.infoError.text;
+        EXPECT_EQ(d.info.pages, 2);
+        ASSERT_TRUE(d.error.ok()) << d.error.text;
+        EXPECT_TRUE(oxtest::matchesReference(*d.raster, referencePath("joined", 1)));
+    }
+    expectFailure({"page in the broken file", cut(joined, firstEnd + 8), 2, ErrorCode::NoSuchPage,
+                   "the file has 2 pages (truncated in the screen descriptor (8 of 13 bytes) of "
+                   "the file joined after frame 2)",
+                   true});
+    expectFailure({"page past the joined file", joined, 5, ErrorCode::NoSuchPage,
+                   "page 6 does not exist: the file has 5 pages", true});
 }
 
 TEST(GifCodecTest, BadSizesAndPages) {

@@ -112,6 +112,19 @@ const FixtureCase kFixtureCases[] = {
     // R = (255 - C) * (255 - K) / 255 rounded, where the reference computes in 16 bits.
     {"cmyk8.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgb24, 1},
     {"cmyk8_planar.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgb24, 1},
+    // 16-bit inks combined in 16 bits and rounded once, as the reference does.
+    {"cmyk16.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgb24, 0},
+    // A palette index and an alpha sample: colour from the map, alpha as stored.
+    {"pal8_alpha.tif", 0, 37, 29, 256, 1, 72, 72, PixelFormat::Rgba32, 0},
+    {"pal4_alpha.tif", 0, 37, 29, 16, 1, 72, 72, PixelFormat::Rgba32, 0},
+    {"pal8_alpha_planar.tif", 0, 37, 29, 256, 1, 72, 72, PixelFormat::Rgba32, 0},
+    // L*a*b* (D50) against sRGB values computed from the CIE formulas in double precision; the
+    // decoder tabulates the transfer curve, which may move a value by one level.
+    {"lab8.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgb24, 1},
+    {"lab8_tiled.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgb24, 1},
+    {"lab8_d65.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgb24, 1},
+    {"laba8.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgba32, 1},
+    {"lab16.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgb24, 1},
     {"ycbcr_h2v2.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgb24, 0},
     {"ycbcr_h2v1_lzw.tif", 0, 37, 29, kTrue, 1, 72, 72, PixelFormat::Rgb24, 0},
     {"jpeg_ycbcr.tif", 0, 40, 32, kTrue, 1, 72, 72, PixelFormat::Rgb24, 0},
@@ -318,7 +331,8 @@ class TiffBytes {
 
 constexpr uint16_t kImageWidth = 256, kImageLength = 257, kBitsPerSample = 258, kCompression = 259,
                    kPhotometric = 262, kStripOffsets = 273, kStripByteCounts = 279, kColorMap = 320,
-                   kTileOffsets = 324, kSampleFormat = 339;
+                   kTileOffsets = 324, kSampleFormat = 339, kPlanarConfig = 284,
+                   kResolutionUnit = 296, kExtraSamples = 338;
 
 struct BadCase {
     const char* name;
@@ -390,6 +404,21 @@ std::vector<BadCase> badCases() {
         t.renameTag(kCompression, kSampleFormat);
         t.setValue(kSampleFormat, 3);
         cases.push_back({"floating point", t.bytes, ErrorCode::Unsupported, "floating-point"});
+    }
+    {
+        // Palette pages with an extra sample read it only as alpha.
+        TiffBytes t("pal8_alpha.tif");
+        t.setValue(kExtraSamples, 0);
+        cases.push_back({"palette with an unspecified extra sample", t.bytes,
+                         ErrorCode::Unsupported, "palette with 2 samples a pixel"});
+    }
+    {
+        // lab8 has no PlanarConfiguration entry; its ResolutionUnit entry becomes one.
+        TiffBytes t("lab8.tif");
+        t.renameTag(kResolutionUnit, kPlanarConfig);
+        t.setValue(kPlanarConfig, 2);
+        cases.push_back(
+            {"L*a*b* in planes", t.bytes, ErrorCode::Unsupported, "CIE L*a*b* in separate planes"});
     }
     for (const char* file : {"pal8.tif", "pal4.tif", "pal2.tif"}) {
         TiffBytes t(file);

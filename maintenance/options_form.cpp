@@ -4,14 +4,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
-#include "view/orvexv.h"
-#include "prefs/display_style.h"
+#include "platform/message_seam.h"
 #include "platform/screen_place.h"
+#include "prefs/display_style.h"
+#include "view/orvexv.h"
 
-namespace oxbrowse {
-
-unsigned char OptionsAnswer = kOptionsCancel;
+namespace oxmaintenance {
 
 namespace {
 
@@ -20,6 +20,9 @@ constexpr int kClientHeight = 241;
 constexpr int kViewTop = 8;
 constexpr int kViewWidth = 185;
 constexpr int kViewHeight = 161;
+constexpr int kMessageTop = 176;
+constexpr int kMessageWidth = 437;
+constexpr int kMessageHeight = 33;
 constexpr int kButtonTop = 212;
 constexpr int kButtonWidth = 85;
 constexpr int kButtonHeight = 25;
@@ -53,8 +56,7 @@ QString withLineFeeds(QString message) {
 
 }  // namespace
 
-TOptionsForm::TOptionsForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
+TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent, oxplatform::kDialogBorder) {
     setObjectName("OptionsForm");
     setFixedSize(kClientWidth, kClientHeight);
     setFont(pixelFont("System", 13));
@@ -77,13 +79,14 @@ void TOptionsForm::buildLabels() {
     Label1->setObjectName("Label1");
     Label1->move(204, 80);
     Label1->adjustSize();
+    Label1->setAccessibleName("replaces");
     // The arrow lies under the views, so a single view widened across the dialog hides it.
     Label1->lower();
 
     OptionsLabel = new QLabel(this);
     OptionsLabel->setObjectName("OptionsLabel");
     OptionsLabel->setProperty("autoSize", false);  // a fixed box that wraps its text
-    OptionsLabel->setGeometry(8, 176, 437, 33);
+    OptionsLabel->setGeometry(8, kMessageTop, kMessageWidth, kMessageHeight);
     OptionsLabel->setFont(pixelFont("MS Sans Serif", 13, true));
     OptionsLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     OptionsLabel->setWordWrap(true);
@@ -119,18 +122,38 @@ void TOptionsForm::SetupOptions(const QString& firstName, const QString& secondN
                                 const QString& message, bool allowAll, int buffer) {
     All->setEnabled(allowAll);
     OptionsLabel->setText(withLineFeeds(message));
+    fitMessage();
     if (buffer != -1) {
         OrvexV1->setBuffer(buffer);
         OrvexV1->setAutoCloseBuf(false);
     } else {
         OrvexV1->setFilename(firstName);
     }
+    // A screen reader names each image by its file, as the message does.
+    OrvexV1->setAccessibleName(OrvexV1->Filename());
     if (!secondName.isEmpty()) {
         OrvexV2->setFilename(secondName);
+        OrvexV2->setAccessibleName(secondName);
         OrvexV2->setVisible(true);
     } else {
         OrvexV1->resize(kClientWidth - 2 * OrvexV1->x(), OrvexV1->height());
     }
+}
+
+void TOptionsForm::fitMessage() {
+    const int growth = std::max(0, OptionsLabel->heightForWidth(kMessageWidth) - kMessageHeight);
+    OptionsLabel->resize(kMessageWidth, kMessageHeight + growth);
+    for (QPushButton* button : {yes, All, RenameBtn, no, cancel})
+        button->move(button->x(), kButtonTop + growth);
+    setFixedSize(kClientWidth, kClientHeight + growth);
+    oxplatform::centreOnScreen(this);
+}
+
+OptionsAnswer TOptionsForm::run() {
+    answer_ = kOptionsCancel;
+    answered_ = false;
+    oxplatform::runModal(this);
+    return answer_;
 }
 
 void TOptionsForm::yesClick() {
@@ -153,8 +176,8 @@ void TOptionsForm::cancelClick() {
     answer(kOptionsCancel);
 }
 
-void TOptionsForm::answer(unsigned char value) {
-    OptionsAnswer = value;
+void TOptionsForm::answer(OptionsAnswer value) {
+    answer_ = value;
     answered_ = true;
     close();
 }
@@ -164,9 +187,9 @@ void TOptionsForm::done(int result) {
 }
 
 void TOptionsForm::FormClose(int result) {
-    if (!answered_) OptionsAnswer = kOptionsCancel;
+    if (!answered_) answer_ = kOptionsCancel;
     answered_ = false;
     QDialog::done(result);
 }
 
-}  // namespace oxbrowse
+}  // namespace oxmaintenance

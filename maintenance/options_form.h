@@ -1,10 +1,9 @@
 // TOptionsForm, the confirmation dialog of the copy, move, delete and overwrite questions: the
 // file concerned (or the source and the existing destination side by side) above a message,
-// answered Yes, All, Rename, No or Cancel. The answer goes to the program-wide OptionsAnswer,
-// which callers read after the modal run; the dialog's own result means nothing.
+// answered Yes, All, Rename, No or Cancel.
 //
-// Use: create the dialog, SetupOptions, set the caption, show RenameBtn if wanted, run it
-// modally (oxplatform::runModal), free it, read OptionsAnswer. UI thread only.
+// Use: create the dialog, SetupOptions, set the caption, show RenameBtn if wanted, and run it
+// with run(), which answers how it was closed; then free it. UI thread only.
 #pragma once
 
 #include <QDialog>
@@ -16,17 +15,16 @@ namespace oxim {
 class TOrvexV;
 }
 
-namespace oxbrowse {
+namespace oxmaintenance {
 
-// The answer of the most recently closed TOptionsForm.
-enum : unsigned char {
+// How a TOptionsForm was closed.
+enum OptionsAnswer : unsigned char {
     kOptionsYes = 0,
     kOptionsNo = 1,
     kOptionsAll = 2,  // yes to this and every following item of the same run
     kOptionsCancel = 3,
     kOptionsRename = 4,
 };
-extern unsigned char OptionsAnswer;
 
 class TOptionsForm : public QDialog {
     Q_OBJECT
@@ -38,9 +36,14 @@ public:
     // image the caller holds: OrvexV1 then shows that buffer and leaves it to the caller when
     // the dialog is freed. A non-empty `secondName` (the existing destination) shows in
     // OrvexV2; without it OrvexV1 spans the dialog. A carriage return in `message` starts a
-    // new line.
+    // new line. A message longer than the stored box holds (a long path) makes the box, and the
+    // dialog with it, taller, so that the question under the path still shows.
     void SetupOptions(const QString& firstName, const QString& secondName, const QString& message,
                       bool allowAll, int buffer);
+
+    // Runs the dialog modally (oxplatform::runModal) and answers the button that closed it;
+    // closing it any other way answers Cancel.
+    OptionsAnswer run();
 
     oxim::TOrvexV* OrvexV1;
     oxim::TOrvexV* OrvexV2;
@@ -60,16 +63,18 @@ private:
     void buildViews();
     void buildLabels();
     void buildButtons();
+    void fitMessage();
     QPushButton* addButton(const QString& caption, int left, void (TOptionsForm::*handler)());
     void yesClick();
     void AllClick();
     void RenameBtnClick();
     void noClick();
     void cancelClick();
-    void answer(unsigned char value);
+    void answer(OptionsAnswer value);
     void FormClose(int result);
 
+    OptionsAnswer answer_ = kOptionsCancel;
     bool answered_ = false;
 };
 
-}  // namespace oxbrowse
+}  // namespace oxmaintenance

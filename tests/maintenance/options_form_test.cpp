@@ -1,10 +1,11 @@
-// The confirmation dialog: the answer each button, key and the close box leaves in
-// OptionsAnswer; what SetupOptions shows for a caller's buffer, one file or two; All allowed or
-// not; the message's lines.
-#include "browse/options_form.h"
+// The confirmation dialog: the answer its run returns for each button, key and the close
+// box; what SetupOptions shows for a caller's buffer, one file or two; All allowed or not; the
+// message's lines.
+#include "maintenance/options_form.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -13,25 +14,21 @@
 
 #include "app/dialog_run.h"
 #include "im_api.h"
+#include "prefs/display_style.h"
 #include "support/test_images.h"
 #include "view/image_view.h"
 #include "view/orvexv.h"
-#include "prefs/display_style.h"
 
 namespace {
 
-using oxbrowse::OptionsAnswer;
-using oxbrowse::TOptionsForm;
+using oxmaintenance::TOptionsForm;
 
 constexpr unsigned char kUnanswered = 99;
 
 class OptionsFormTest : public ::testing::Test {
   protected:
     // The program holds the library for as long as it runs, as the main frame does.
-    void SetUp() override {
-        IM_Init(0);
-        OptionsAnswer = kUnanswered;
-    }
+    void SetUp() override { IM_Init(0); }
     void TearDown() override { IM_DeInit(); }
 
     QString image(const std::string& name, int w, int h) {
@@ -42,6 +39,13 @@ class OptionsFormTest : public ::testing::Test {
     static bool decoded(int buffer) {
         return QTest::qWaitFor([buffer] { return (IM_BufStatus(buffer) & (4 | 8)) != 0; }, 10000) &&
                (IM_BufStatus(buffer) & 4);
+    }
+    // What the run of `form`, driven by `drive` once it shows, answered; kUnanswered when the
+    // run had not ended when `drive` returned.
+    static unsigned char answerOf(TOptionsForm& form, const std::function<void()>& drive) {
+        unsigned char answer = kUnanswered;
+        const bool ended = oxtest::runDriven(form, drive, [&] { answer = form.run(); });
+        return ended ? answer : kUnanswered;
     }
     // As the overwrite question asks it.
     std::unique_ptr<TOptionsForm> overwriteForm() {
@@ -62,12 +66,10 @@ TEST_F(OptionsFormTest, EachButtonStoresItsAnswerAndEndsTheRun) {
     } cases[] = {{"yes", 0}, {"no", 1}, {"All", 2}, {"cancel", 3}, {"RenameBtn", 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        OptionsAnswer = kUnanswered;
         auto form = overwriteForm();
         auto* button = form->findChild<QPushButton*>(c.button);
         ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(oxtest::runDriven(*form, [&] { QTest::mouseClick(button, Qt::LeftButton); }));
-        EXPECT_EQ(OptionsAnswer, c.answer);
+        EXPECT_EQ(answerOf(*form, [&] { QTest::mouseClick(button, Qt::LeftButton); }), c.answer);
     }
 }
 
@@ -80,18 +82,17 @@ TEST_F(OptionsFormTest, KeysAnswerThroughTheirButtons) {
                  {"Enter presses the default Yes", Qt::Key_Return, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        OptionsAnswer = kUnanswered;
         auto form = overwriteForm();
-        EXPECT_TRUE(oxtest::runDriven(*form, [&] { QTest::keyClick(form->OrvexV1, c.key); }));
-        EXPECT_EQ(OptionsAnswer, c.answer);
+        EXPECT_EQ(answerOf(*form, [&] { QTest::keyClick(form->OrvexV1, c.key); }), c.answer);
     }
 }
 
 TEST_F(OptionsFormTest, ClosingWithoutAButtonAnswersCancel) {
     auto form = overwriteForm();
-    OptionsAnswer = oxbrowse::kOptionsYes;
-    EXPECT_TRUE(oxtest::runDriven(*form, [&] { form->close(); }));
-    EXPECT_EQ(OptionsAnswer, oxbrowse::kOptionsCancel);
+    EXPECT_EQ(answerOf(*form, [&] { form->close(); }), oxmaintenance::kOptionsCancel);
+    // A second run of the same dialog starts unanswered: a close box then still means Cancel.
+    EXPECT_EQ(answerOf(*form, [&] { form->yes->click(); }), oxmaintenance::kOptionsYes);
+    EXPECT_EQ(answerOf(*form, [&] { form->close(); }), oxmaintenance::kOptionsCancel);
 }
 
 TEST_F(OptionsFormTest, ACallersBufferIsShownAndOutlivesTheDialog) {
@@ -210,6 +211,66 @@ TEST_F(OptionsFormTest, TheLayoutIsTheStoredOne) {
     for (const auto& b : buttons) {
         EXPECT_EQ(b.button->text(), b.caption);
         EXPECT_EQ(b.button->geometry(), QRect(b.left, 212, 85, 25)) << b.caption;
+    }
+}
+
+TEST_F(OptionsFormTest, ALongPathMakesTheDialogTallerSoThatTheQuestionStillShows) {
+    const QString deep = QString::fromStdString(dir.file("")) +
+                         "Holiday pictures from the summer/a second folder of them/"
+                         "and_one_more_without_any_spaces_in_its_name_at_all_0001/";
+    const struct {
+        const char* name;
+        QString message;
+        bool grows;
+    } cases[] = {
+        {"short", "File \"b.bmp\" already exists\rOverwrite?", false},
+        {"long path", "File \"" + deep + "b.bmp\" already exists\rOverwrite?", true},
+        {"long path without spaces",
+         "Delete file:" + QString(deep).remove(' ') + QString(40, 'x') + ".bmp", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TOptionsForm form;
+        form.SetupOptions(image("a.bmp", 4, 4), "", c.message, true, -1);
+        const QLabel* label = form.OptionsLabel;
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                               Qt::TextWordWrap, label->text());
+        EXPECT_LE(needed.width(), label->width()) << "the path breaks at its slashes";
+        EXPECT_GE(label->height(), needed.height()) << "every line shows";
+        EXPECT_EQ(form.height() > 241, c.grows);
+        EXPECT_EQ(form.height() - 241, label->height() - 33);
+        for (QPushButton* b : {form.yes, form.All, form.RenameBtn, form.no, form.cancel}) {
+            EXPECT_GE(b->y(), label->geometry().bottom()) << b->text().toStdString();
+            EXPECT_EQ(b->geometry().bottom(), form.height() - 5);
+        }
+    }
+}
+
+TEST_F(OptionsFormTest, AScreenReaderHearsTheMessageTheImagesAndTheAnswers) {
+    auto form = overwriteForm();
+    form->setWindowTitle("Confirm Overwrite");
+    form->show();
+    auto accessible = [](QObject* object) { return QAccessible::queryAccessibleInterface(object); };
+    ASSERT_NE(accessible(form.get()), nullptr);
+    EXPECT_EQ(accessible(form.get())->text(QAccessible::Name), "Confirm Overwrite");
+    EXPECT_EQ(accessible(form->OptionsLabel)->text(QAccessible::Name),
+              "File \"b.bmp\" already exists\nOverwrite?");
+    EXPECT_EQ(accessible(form->OrvexV1)->text(QAccessible::Name), form->OrvexV1->Filename());
+    EXPECT_EQ(accessible(form->OrvexV2)->text(QAccessible::Name), form->OrvexV2->Filename());
+    EXPECT_FALSE(form->OrvexV2->Filename().isEmpty());
+    const struct {
+        QPushButton* button;
+        const char* name;
+    } buttons[] = {{form->yes, "Yes"},
+                   {form->All, "All"},
+                   {form->RenameBtn, "Rename"},
+                   {form->no, "No"},
+                   {form->cancel, "Cancel"}};
+    for (const auto& b : buttons) {
+        QAccessibleInterface* button = accessible(b.button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->role(), QAccessible::Button);
+        EXPECT_EQ(button->text(QAccessible::Name), b.name);
     }
 }
 
