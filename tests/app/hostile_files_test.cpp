@@ -2,9 +2,7 @@
 // ever, and a tiny JPEG whose header claims 65500 x 65500. In the real frame each window says
 // what is wrong and the others show their pictures; the program itself, started on a pipe,
 // still ends when it is closed.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QLabel>
 #include <QProcess>
@@ -12,30 +10,26 @@
 #include "frame_fixture.h"
 #include "im_api.h"
 #include "support/codec_harness.h"
+#include "support/pipe_unblocker.h"
 
 namespace {
 
 using oxtest::FrameTest;
 
-// Lets a worker go that waits in an open of the pipe, so that a fault fails the test instead of
-// hanging it.
-void releasePipe(const std::string& fifo) {
-    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
-}
-
 class HostileFilesTest : public FrameTest {
   protected:
     void TearDown() override {
-        if (!fifo.empty()) releasePipe(fifo);
         FrameTest::TearDown();
+        unblocker.reset();
     }
     QString makeFifo(const std::string& name) {
-        fifo = dir.file(name);
-        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        return QString::fromStdString(fifo);
+        const QString fifo = QString::fromStdString(dir.file(name));
+        EXPECT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+        unblocker = std::make_unique<oxtest::PipeUnblocker>(fifo);
+        return fifo;
     }
-    std::string fifo;
+    // Should a worker wait in an open of the pipe, the test fails instead of hanging.
+    std::unique_ptr<oxtest::PipeUnblocker> unblocker;
 };
 
 TEST_F(HostileFilesTest, EachWindowSaysWhatIsWrongAndTheOthersShowTheirPictures) {
@@ -62,7 +56,6 @@ TEST_F(HostileFilesTest, EachWindowSaysWhatIsWrongAndTheOthersShowTheirPictures)
 class HostileFilesProgramTest : public ::testing::Test {
   protected:
     void TearDown() override {
-        releasePipe(fifo);
         if (program.state() != QProcess::NotRunning) {
             program.kill();
             program.waitForFinished(5000);
@@ -70,6 +63,7 @@ class HostileFilesProgramTest : public ::testing::Test {
     }
     oxtest::TempDir dir;
     std::string fifo = dir.file("x.gif");
+    oxtest::PipeUnblocker unblocker{QString::fromStdString(fifo)};
     QProcess program;
 };
 

@@ -2,7 +2,6 @@
 // decoding, the suspend mask and downloads.
 #include "core/engine.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +17,7 @@
 
 #include "support/codec_harness.h"
 #include "support/http_server.h"
+#include "support/pipe_unblocker.h"
 #include "support/test_images.h"
 
 namespace {
@@ -141,18 +141,15 @@ TEST_F(EngineTest, AFolderIsNotAnImage) {
 class NonRegularFileTest : public EngineTest {
   protected:
     void TearDown() override {
-        // Should a worker wait in an open, a writer lets it go, so the test ends either way.
-        for (const std::string& fifo : fifos) {
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-        }
         if (socketFd >= 0) ::close(socketFd);
         EngineTest::TearDown();
+        unblockers.clear();
     }
     std::string fifo(const std::string& name) {
-        fifos.push_back(dir.file(name));
-        EXPECT_EQ(::mkfifo(fifos.back().c_str(), 0600), 0);
-        return fifos.back();
+        const std::string path = dir.file(name);
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        unblockers.push_back(std::make_unique<oxtest::PipeUnblocker>(QString::fromStdString(path)));
+        return path;
     }
     std::string socketFile(const std::string& name) {
         const std::string path = dir.file(name);
@@ -163,7 +160,8 @@ class NonRegularFileTest : public EngineTest {
         EXPECT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         return path;
     }
-    std::vector<std::string> fifos;
+    // Should a worker wait in an open after all, the test fails instead of hanging.
+    std::vector<std::unique_ptr<oxtest::PipeUnblocker>> unblockers;
     int socketFd = -1;
 };
 
