@@ -1,5 +1,6 @@
-// The engine's buffer table and workers: status sequence, errors, cancellation, parallel
-// decoding, the suspend mask and downloads.
+// The engine's buffer table and workers: status sequence, errors, files that are not regular,
+// cancellation, parallel decoding, the reduced picture beside the full one, the memory for
+// pictures and the thread that frees it, the suspend mask and downloads.
 #include "core/engine.h"
 
 #include <sys/socket.h>
