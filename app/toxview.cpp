@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QScreen>
 #include <QStatusTipEvent>
 
@@ -125,6 +126,8 @@ void TOXView::bindHandlers() {
     on("CloseFileMenuItem", [this] { CloseFileClick(); });
     on("CloseAllMenuItem", [this] { CloseAllClick(); });
     on("Delete1", [this] { DeleteClick(); });
+    on("Print1", [this] { Print1Click(); });
+    on("PrintImage1", [this] { PrintImage1Click(); });
     on("MenuItem4", [this] { close(); });
     // View, Zoom, Align, Palette
     on("RotateRight", [this] { RotateRightClick(); });
@@ -189,7 +192,11 @@ void TOXView::FormCreate() {
     // has been opened.
     IM_SetSuspendMask(settings().SuspendMask);
     IM_SetPictureMemory(settings().PictureMemoryMB);
-    // 11: the frame's state comes from StartMaximized as the program shows it.
+    // 11: the frame's state comes from StartMaximized as the program shows it. In print mode
+    // the frame is never shown (a window manager would move it back from off the screen), and
+    // the first-paint steps run once start-up is over and the lock has gone, so that other
+    // copies do not wait for the print layout window to close.
+    if (PrintMode) QTimer::singleShot(0, this, &TOXView::FormPaint);
     oxprefs::ApplyDisplayStyle(this);                                                // 12
     // Other copies find this one through the channel, which listens before the lock goes.
     if (setup_.runtimeFolder && !PrintMode) {
@@ -236,14 +243,21 @@ void TOXView::FormPaint() {
         // Waiting files open at once rather than a poll interval later.
         if (filesWaiting()) QTimer::singleShot(0, this, &TOXView::TestBufferTimerTimer);
     };
+    if (PrintMode && !filesWaiting()) {
+        // Nothing to print, and a frame that is never shown could not be closed: the program
+        // ends after the command line's messages.
+        close();
+        return;
+    }
     if (!setup_.runIntro) {
         oxintro::IntroDone = true;
         introEnded();
-        return;
+    } else {
+        // The intro keeps the frame from input while it runs, shown or not.
+        oxintro::TIntroForm intro(this, [] { return filesWaiting(); }, introEnded);
+        intro.run();
     }
-    // The intro keeps the frame from input while it runs, shown or not.
-    oxintro::TIntroForm intro(this, [] { return filesWaiting(); }, introEnded);       // 3
-    intro.run();
+    if (PrintMode) runPrintMode();
 }
 
 void TOXView::FormShow() {
