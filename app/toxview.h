@@ -146,6 +146,7 @@ private:
     void buildMenus();
     void bindHandlers();
     void showHint(const QString& hint);
+    void dropChildCaption();
     void colourDepthTest();
     void showHelpTopic(const QString& topic);
     void showHelpIndex();
@@ -179,6 +180,7 @@ private:
     QString savedCaption_;
     bool captionSaved_ = false;
     bool closed_ = false;
+    bool droppingChildCaption_ = false;
 };
 
 // The one main frame while it exists.

@@ -21,6 +21,7 @@
 
 class QPainter;
 class QScrollBar;
+class QWheelEvent;
 class QWidget;
 
 namespace oxim {
@@ -90,6 +91,7 @@ private:
     void relayout();
     void placeScrollBars();
     void scrollBarMoved();
+    void wheelScroll(const QWheelEvent& wheel);
     void updateDisplayHint();
     void noteInput(const QEvent* event);
     Source currentSource() const;
