@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -44,6 +48,46 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> makeJpeg(int width, int height, const PixelFunction& pixel,
+                              const JpegMaking& making) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &data, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = making.grey ? 1 : 3;
+    cinfo.in_color_space = making.grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, making.quality, TRUE);
+    if (making.progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(size_t(width) * size_t(cinfo.input_components));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = pixel(x, y);
+            if (making.grey) {
+                row[size_t(x)] = uint8_t(c >> 8);
+            } else {
+                row[3 * size_t(x)] = uint8_t(c >> 16);
+                row[3 * size_t(x) + 1] = uint8_t(c >> 8);
+                row[3 * size_t(x) + 2] = uint8_t(c);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> out(data, data + size);
+    std::free(data);
+    return out;
+}
 
 std::vector<uint8_t> makeBmp24(int width, int height, const PixelFunction& pixel, int xPelsPerMeter,
                                int yPelsPerMeter) {

@@ -43,6 +43,14 @@ std::vector<uint8_t> makeTiffPages(int pages, int width = 8, int height = 6);
 // A GIF of one colour (0xRRGGBB). Its LZW codes stay three bits wide: a clear code follows
 // every two pixels, so that no decoder's rule for widening the codes comes into play.
 std::vector<uint8_t> makeSolidGif(int width, int height, uint32_t rgb);
+// A JPEG of `pixel` written by libjpeg: baseline or progressive, YCbCr 4:2:0 or greyscale.
+struct JpegMaking {
+    int quality = 90;
+    bool progressive = false;
+    bool grey = false;  // one component, from the pixel's green
+};
+std::vector<uint8_t> makeJpeg(int width, int height, const PixelFunction& pixel,
+                              const JpegMaking& making = {});
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace oxtest

@@ -50,13 +50,7 @@ size_t pixelBytes(oxim::PixelFormat format) {
 
 // The page decoded whole at 1 / 2^shift.
 oxtest::Decoded wholeAtShift(const std::string& path, int shift) {
-    const auto info = oxtest::decodeFile(oxim::jpegCodec(), path);
-    oxim::DecodeOptions options;
-    const oxim::Size reduced = oxim::reducedSize({info.info.width, info.info.height}, shift);
-    options.coverWidth = reduced.width;
-    options.coverHeight = reduced.height;
-    options.intermediatePasses = false;
-    return oxtest::decodeFile(oxim::jpegCodec(), path, 0, options);
+    return oxtest::decodeJpegReduced(oxtest::readFileBytes(path), shift);
 }
 
 ::testing::AssertionResult regionMatchesWhole(const oxim::Raster& whole, Rect area,
