@@ -105,7 +105,7 @@ TEST_F(ImageWindowsTest, ThirtyWindowsAreNumberedAndTheTwentyFourthStartsAColumn
     for (int i = 0; i < 30; ++i) EXPECT_EQ(entries[i], QString::number(i + 1) + " " + names[i]);
     // Items 0..2 are Tile, Cascade and the info box; entry n is item n + 2.
     for (int n = 1; n <= 30; ++n)
-        EXPECT_EQ(oxapp::WindowMenu::startsColumn(n + 2), n == 24) << "entry " << n;
+        EXPECT_EQ(oxplatform::ColumnMenuWidget::startsColumn(n + 2), n == 24) << "entry " << n;
     // The entries' Tags are the windows' buffers, and choosing one activates its window.
     const auto& items = frame->windowMenu()->items();
     items[3 + 4]->trigger();

@@ -8,14 +8,15 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/select_window_dialog.h"
+#include "platform/column_menu.h"
+#include "platform/select_entry_dialog.h"
 #include "frame_fixture.h"
 #include "qstring_printer.h"
 #include "viewer/info_form.h"
 
 namespace {
 
-using oxapp::ColumnMenuWidget;
+using oxplatform::ColumnMenuWidget;
 using oxapp::WindowMenu;
 using oxtest::FrameTest;
 using oxviewer::TImageView;
@@ -203,18 +204,18 @@ TEST(WindowMenuColumnsTest, WithThreeHundredWindowsEveryEntryStaysReachable) {
     // "More Windows..." lists all three hundred; the last one can be chosen there.
     QStringList listed;
     oxplatform::setModalHook([&](QDialog* shownDialog) {
-        auto* dialog = static_cast<oxapp::SelectWindowDialog*>(shownDialog);
+        auto* dialog = static_cast<oxplatform::SelectEntryDialog*>(shownDialog);
         EXPECT_EQ(dialog->windowTitle(), "Select Window");
-        for (int i = 0; i < dialog->WindowList->count(); ++i)
-            listed << dialog->WindowList->item(i)->text();
-        EXPECT_EQ(dialog->WindowList->currentRow(), 199) << "the current window comes first";
+        for (int i = 0; i < dialog->EntryList->count(); ++i)
+            listed << dialog->EntryList->item(i)->text();
+        EXPECT_EQ(dialog->EntryList->currentRow(), 199) << "the current window comes first";
         // A screen reader finds the list by its label and reads its rows.
-        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog->WindowList);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog->EntryList);
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->role(), QAccessible::List);
         EXPECT_EQ(list->text(QAccessible::Name), "Select Window");
         EXPECT_EQ(list->childCount(), 300);
-        dialog->WindowList->setCurrentRow(299);
+        dialog->EntryList->setCurrentRow(299);
         dialog->Buttons->button(QDialogButtonBox::Ok)->click();
     });
     QTest::keyClick(menu.windowHandle(), Qt::Key_M);
