@@ -156,7 +156,10 @@ ColumnMenuWidget::ColumnMenuWidget(QMenu* menu) : menu_(menu) {
 
 QString ColumnMenuWidget::paintedCaption(int index) const {
     const QAction* item = shown_.value(index);
-    if (!item) return {};
+    return item ? paintedCaptionOf(item) : QString();
+}
+
+QString ColumnMenuWidget::paintedCaptionOf(const QAction* item) {
     if (!hasPlainCaption(item)) return item->text();
     QString caption = item->text();
     caption.replace(u'&', QStringLiteral("&&"));
@@ -169,10 +172,10 @@ QChar ColumnMenuWidget::accessKey(int index) const {
     return at < 0 ? QChar() : caption[at];
 }
 
-QSize ColumnMenuWidget::itemSize(int index) const {
+QSize ColumnMenuWidget::itemSize(const QAction* item) const {
     const QFontMetrics metrics(font());
-    QStyleOptionMenuItem option = itemOption(this, shown_[index]);
-    option.text = paintedCaption(index);
+    QStyleOptionMenuItem option = itemOption(this, item);
+    option.text = paintedCaptionOf(item);
     const int textWidth = std::min(metrics.horizontalAdvance(option.text), maxItemWidth_);
     const QSize text(textWidth + 2 * metrics.height(), metrics.height() + 6);
     return style()->sizeFromContents(QStyle::CT_MenuItem, &option, text, this);
@@ -184,6 +187,9 @@ void ColumnMenuWidget::layOut(const QList<QAction*>& items, QAction* more, QSize
     maxItemWidth_ = std::max(room.width() / kWidestCaptionShare, 1);
     const int maxHeight = std::max(room.height() - kMenuFrame, 1);
     const int maxWidth = std::max(room.width() - kMenuFrame, 1);
+    QList<QSize> sizes;
+    for (const QAction* item : items) sizes.append(itemSize(item));
+    const QSize moreSize = itemSize(more);
     // Lays out the first `count` items, and `more` after them when it is given; answers the
     // width the columns take.
     auto place = [&](qsizetype count, bool withMore) {
@@ -200,7 +206,7 @@ void ColumnMenuWidget::layOut(const QList<QAction*>& items, QAction* more, QSize
             columnStart = end;
         };
         for (qsizetype i = 0; i < shown_.size(); ++i) {
-            const QSize size = itemSize(int(i));
+            const QSize size = i < count ? sizes[i] : moreSize;
             const bool full = y > 0 && y + size.height() > maxHeight;
             if (i > columnStart && (startsColumn(int(i)) || full)) endColumn(i);
             rects_.append(QRect(left, y, size.width(), size.height()));
@@ -211,10 +217,12 @@ void ColumnMenuWidget::layOut(const QList<QAction*>& items, QAction* more, QSize
         size_ = QSize(left, height);
         return left;
     };
-    // Every item when they fit; otherwise as many as fit with the "more" item after them.
+    // Every item when they fit; otherwise as many as fit with the "more" item after them, and
+    // on a screen too narrow even for one of them, the "more" item alone.
     if (place(items.size(), false) > maxWidth) {
         qsizetype count = items.size() - 1;
         while (count > 0 && place(count, true) > maxWidth) --count;
+        if (count == 0) place(0, true);
     }
     setFixedSize(size_);
     update();

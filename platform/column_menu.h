@@ -130,7 +130,8 @@ class ColumnMenuWidget : public QWidget {
     void leaveEvent(QEvent* event) override;
 
   private:
-    QSize itemSize(int index) const;
+    static QString paintedCaptionOf(const QAction* item);
+    QSize itemSize(const QAction* item) const;
     void setCurrent(int index);
     void moveCurrent(int step);
     bool moveAcross(int direction);
