@@ -15,7 +15,6 @@
 #include "app/settings.h"
 #include "app/toxview.h"
 #include "app/window_menu.h"
-#include "platform/column_menu.h"
 #include "imaging/view/orvexv.h"
 #include "intro/intro_flags.h"
 #include "platform/message_seam.h"

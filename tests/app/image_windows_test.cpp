@@ -12,6 +12,7 @@
 #include "core/engine.h"
 #include "frame_fixture.h"
 #include "maintenance/options_form.h"
+#include "platform/column_menu.h"
 #include "support/scoped_trash.h"
 
 namespace {
