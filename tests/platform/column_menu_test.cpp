@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTest>
 #include <functional>
+#include <vector>
 
 #include "platform/column_menu.h"
 #include "platform/message_seam.h"
@@ -301,7 +302,7 @@ class ColumnMenuListTest : public ::testing::Test {
             entry->setChecked(i == 200);
             entry->setData(1000 + i);
             QObject::connect(entry, &QAction::triggered,
-                             [this, entry] { ran.append(entry->data().toInt()); });
+                             [this, entry] { ran.push_back(entry->data().toInt()); });
             items.append(entry);
         }
         columnMenu = new ColumnMenu(&menu, items,
@@ -320,7 +321,9 @@ class ColumnMenuListTest : public ::testing::Test {
     QList<QAction*> items;
     ColumnMenu* columnMenu = nullptr;
     QList<QWidget*> styled;
-    QList<int> ran;
+    // Qt 6.4 compares two empty lists through memcmp with a null pointer, which the sanitizers
+    // stop at; the Tags that ran are kept in a vector.
+    std::vector<int> ran;
 };
 
 TEST_F(ColumnMenuListTest, TheColumnsStayOnTheScreenAndTheLastPlaceLeadsToTheRest) {
@@ -348,7 +351,7 @@ TEST_F(ColumnMenuListTest, TheListHoldsEveryEntryAndRunsTheOneChosen) {
     const struct {
         const char* what;
         std::function<void(oxplatform::SelectEntryDialog*)> answer;
-        QList<int> runs;
+        std::vector<int> runs;
     } cases[] = {
         {"OK on a row runs its entry",
          [](oxplatform::SelectEntryDialog* dialog) {
