@@ -1,7 +1,7 @@
 // The frame's Options commands "P&references ..." and "&Display ...": the settings the
 // preferences dialog edits, mapped to and from it, and the previews that take the defaults
 // when it closes.
-#include "app/program_state.h"
+#include "app/program.h"
 #include "app/settings.h"
 #include "app/toxview.h"
 #include "imaging/view/orvexv.h"
@@ -13,13 +13,11 @@ namespace oxapp {
 
 namespace {
 
-oxprefs::PrefDefaults storedDefaults() {
-    const Settings& s = settings();
+oxprefs::PrefDefaults storedDefaults(const Settings& s) {
     return {s.Scaling, s.AlignH, s.AlignV, s.DefaultAttributes, s.SuspendMask};
 }
 
-void keepDefaults(const oxprefs::PrefDefaults& defaults) {
-    Settings& s = settings();
+void keepDefaults(Settings& s, const oxprefs::PrefDefaults& defaults) {
     s.Scaling = defaults.scale;
     s.AlignH = defaults.alignH;
     s.AlignV = defaults.alignV;
@@ -40,13 +38,14 @@ void giveDefaultsToPreview(QWidget* window, const oxprefs::PrefDefaults& default
 }  // namespace
 
 void TOXView::Preferences1Click() {
-    oxprefs::PrefDefaults defaults = storedDefaults();
+    oxprefs::PrefDefaults defaults = storedDefaults(program_.settings);
     oxprefs::TPrefForm::Hooks hooks;
     // Image windows that open while the dialog is up (a hand-off) take the changes already.
-    hooks.changed = keepDefaults;
-    hooks.closing = [](const oxprefs::PrefDefaults& left) {
+    hooks.changed = [this](const oxprefs::PrefDefaults& changed) {
+        keepDefaults(program_.settings, changed);
+    };
+    hooks.closing = [this](const oxprefs::PrefDefaults& left) {
         giveDefaultsToPreview(OpenImageDialog, left);
-        giveDefaultsToPreview(SlideShowBuilder, left);
     };
     oxprefs::TPrefForm form(defaults, this, std::move(hooks));
     oxplatform::runModal(&form);

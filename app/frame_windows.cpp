@@ -4,14 +4,14 @@
 #include <QMdiArea>
 #include <QMenu>
 
-#include "app/program_state.h"
+#include "app/program.h"
 #include "app/settings.h"
 #include "app/titles.h"
 #include "app/toxview.h"
 #include "app/window_menu.h"
 #include "im_api.h"
-#include "intro/intro_flags.h"
 #include "imaging/view/orvexv.h"
+#include "intro/intro_flags.h"
 #include "maintenance/options_form.h"
 #include "platform/file_transfer.h"
 #include "platform/message_seam.h"
@@ -40,24 +40,25 @@ QList<TImageView*> TOXView::targets() const {
 }
 
 TImageView* TOXView::openImageWindow(const QString& path) {
-    auto* window = new TImageView;                                 // 1
+    auto* window = new TImageView;  // 1
     mdiArea_->addSubWindow(window);
-    window->FilePath = path;                                       // 2
+    window->FilePath = path;  // 2
     window->OrvexV1->setFilename(path);
-    AddMenu(window);                                               // 3
+    AddMenu(window);  // 3
     window->show();
-    TestBufferTimer.start();                                       // 4
+    TestBufferTimer.start();  // 4
     return window;
 }
 
 void TOXView::openPendingFiles() {
-    std::lock_guard lock(PendingLock);
-    if (PrintMode || !oxintro::IntroDone) return;
-    while (PendingFiles && !PendingFiles->isEmpty() && OpenWindowCount < kMaxOpenWindows) {
-        const QString path = PendingFiles->first();
-        PendingFiles->removeFirst();
+    std::lock_guard lock(program_.PendingLock);
+    if (program_.PrintMode || !oxintro::IntroDone) return;
+    std::optional<QStringList>& pending = program_.PendingFiles;
+    while (pending && !pending->isEmpty() && OpenWindowCount < kMaxOpenWindows) {
+        const QString path = pending->first();
+        pending->removeFirst();
         openImageWindow(path);
-        if (PendingFiles->isEmpty()) {
+        if (pending->isEmpty()) {
             raise();
             activateWindow();
         }
@@ -66,8 +67,8 @@ void TOXView::openPendingFiles() {
 
 void TOXView::bindWindowHooks() {
     oxviewer::FrameHooks& hooks = oxviewer::frameHooks();
-    hooks.viewDefaults = [] {
-        const Settings& s = settings();
+    hooks.viewDefaults = [this] {
+        const Settings& s = program_.settings;
         return oxviewer::ViewDefaults{s.Scaling, s.AlignH, s.AlignV, s.DefaultAttributes};
     };
     hooks.created = [this](QObject* w) { windowCreated(static_cast<TImageView*>(w)); };
@@ -89,12 +90,14 @@ void TOXView::bindWindowHooks() {
 }
 
 void TOXView::setWindowItemsEnabled(bool enabled) {
-    for (const char* name : {"CloseFileMenuItem", "CloseAllMenuItem", "Delete1", "Print1", "PrintImage1"})
+    for (const char* name :
+         {"CloseFileMenuItem", "CloseAllMenuItem", "Delete1", "Print1", "PrintImage1"})
         item(name)->setEnabled(enabled);
 }
 
 void TOXView::windowCreated(TImageView* window) {
-    for (const char* name : {"View1", "Zoom1", "Align1"}) menu(name)->menuAction()->setVisible(true);
+    for (const char* name : {"View1", "Zoom1", "Align1"})
+        menu(name)->menuAction()->setVisible(true);
     ++OpenWindowCount;
     if (!FirstWindow) {
         FirstWindow = LastWindow = window;
@@ -107,8 +110,8 @@ void TOXView::windowCreated(TImageView* window) {
 }
 
 void TOXView::windowDestroyed(TImageView* window) {
-    --OpenWindowCount;                                                        // 2
-    if (window->PrevWindow)                                                   // 4
+    --OpenWindowCount;       // 2
+    if (window->PrevWindow)  // 4
         window->PrevWindow->NextWindow = window->NextWindow;
     else
         FirstWindow = window->NextWindow;
@@ -116,15 +119,15 @@ void TOXView::windowDestroyed(TImageView* window) {
         window->NextWindow->PrevWindow = window->PrevWindow;
     else
         LastWindow = window->PrevWindow;
-    if (CurrentWindow == window) CurrentWindow = nullptr;                     // 5
-    if (!FirstWindow) {                                                       // 6
+    if (CurrentWindow == window) CurrentWindow = nullptr;  // 5
+    if (!FirstWindow) {                                    // 6
         setWindowItemsEnabled(false);
         setWindowTitle(ProgramTitle());
         for (const char* name : {"View1", "Zoom1", "Align1"})
             menu(name)->menuAction()->setVisible(false);
     }
-    DeleteMenu(window);                                                       // 7
-    if (filesWaiting()) TestBufferTimer.start();                              // 8
+    DeleteMenu(window);                                    // 7
+    if (program_.filesWaiting()) TestBufferTimer.start();  // 8
 }
 
 void TOXView::windowActivated(TImageView* window) {
@@ -134,7 +137,7 @@ void TOXView::windowActivated(TImageView* window) {
     }
     CurrentWindow = window;
     if (window->MenuEntry) window->MenuEntry->setChecked(true);
-    if (!BulkWindowOp) RefreshMenus();
+    if (!program_.BulkWindowOp) RefreshMenus();
 }
 
 void TOXView::AddMenu(TImageView* window) {
@@ -164,27 +167,27 @@ void TOXView::CloseFileClick() {
 }
 
 void TOXView::CloseAllClick() {
-    BulkWindowOp = true;
+    program_.BulkWindowOp = true;
     for (TImageView* w = FirstWindow; w;) {
         TImageView* next = w->NextWindow;
         w->close();
         w = next;
     }
-    BulkWindowOp = false;
+    program_.BulkWindowOp = false;
 }
 
 void TOXView::DeleteClick() {
     if (!CurrentWindow) return;
-    const QString path = CurrentWindow->OrvexV1->Filename();                    // 1
+    const QString path = CurrentWindow->OrvexV1->Filename();  // 1
     oxmaintenance::OptionsAnswer answer;
     {
-        oxmaintenance::TOptionsForm dialog(this);                                // 2
+        oxmaintenance::TOptionsForm dialog(this);  // 2
         dialog.SetupOptions(QString(), QString(), "Delete file:" + path, false,
                             CurrentWindow->OrvexV1->Buffer());
         dialog.setWindowTitle("Delete File");
         answer = dialog.run();
     }
-    if (answer != oxmaintenance::kOptionsYes) return;                            // 3
+    if (answer != oxmaintenance::kOptionsYes) return;  // 3
     // The file goes to the trash (or, where there is none, is deleted) before its window
     // closes, and only if that worked, so that a file that stays is reported and stays in view.
     QString reason;
@@ -205,10 +208,11 @@ void TOXView::ImageInfoBox1Click() {
     if (InfoBox) return;
     oxviewer::TInfoForm::FrameLink link;
     link.ApplyStyle = [](QWidget* box) { oxprefs::ApplyDisplayStyle(box); };
-    link.StoredPosition = [] { return QPoint(settings().ImageInfoX, settings().ImageInfoY); };
-    link.PositionChanged = [](QPoint at) {
-        settings().ImageInfoX = at.x();
-        settings().ImageInfoY = at.y();
+    Settings& stored = program_.settings;
+    link.StoredPosition = [&stored] { return QPoint(stored.ImageInfoX, stored.ImageInfoY); };
+    link.PositionChanged = [&stored](QPoint at) {
+        stored.ImageInfoX = at.x();
+        stored.ImageInfoY = at.y();
     };
     link.StartPoll = [this] { TestBufferTimer.start(); };
     link.ActivateFrame = [this] { activateWindow(); };
@@ -236,13 +240,13 @@ void TOXView::pollWindow(TImageView* window, bool& unfinished) {
 }
 
 void TOXView::TestBufferTimerTimer() {
-    TestBufferTimer.stop();                                                    // 1
-    openPendingFiles();                                                        // 2
-    if (CurrentWindow && CurrentWindow->ZoomChanged) RefreshMenus();           // 3
-    if (InfoBox) InfoBox->HandActivationBack();                                // 4
-    bool unfinished = false;                                                   // 5
+    TestBufferTimer.stop();                                           // 1
+    openPendingFiles();                                               // 2
+    if (CurrentWindow && CurrentWindow->ZoomChanged) RefreshMenus();  // 3
+    if (InfoBox) InfoBox->HandActivationBack();                       // 4
+    bool unfinished = false;                                          // 5
     for (TImageView* w = FirstWindow; w; w = w->NextWindow) pollWindow(w, unfinished);
-    if (unfinished) TestBufferTimer.start();                                   // 6
+    if (unfinished) TestBufferTimer.start();  // 6
 }
 
 }  // namespace oxapp

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
-#include "app/program_state.h"
+#include "app/program.h"
 #include "app/quit_signals.h"
 #include "app/titles.h"
 #include "app/toxview.h"
@@ -85,17 +85,18 @@ int main(int argc, char** argv) {
     if (!commandLine.PendingFiles.isEmpty() && commandLine.HandOff &&
         handOff(folder, commandLine.PendingFiles))
         return 0;  // the lock goes with it
-    oxapp::adoptCommandLine(commandLine);
+    oxapp::Program program;
+    oxapp::adoptCommandLine(commandLine, program);
 
     oxapp::FrameSetup setup;
     setup.releaseStartupLock = [&lock] {
         if (lock) lock->release();
     };
     setup.runtimeFolder = &folder;
-    oxapp::TOXView frame(std::move(setup));
+    oxapp::TOXView frame(program, std::move(setup));
     oxapp::closeOnTerminationSignals(&frame);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &frame, [&frame] { frame.FormClose(); });
-    if (oxapp::StartMaximized)
+    if (program.StartMaximized)
         frame.showMaximized();
     else
         frame.showNormal();

@@ -20,13 +20,6 @@
 
 namespace oxapp {
 
-QString SettingsFile;
-
-Settings& settings() {
-    static Settings values;
-    return values;
-}
-
 namespace {
 
 using oxplatform::ProfileFile;
@@ -39,8 +32,10 @@ const QString kMissing = QStringLiteral("*");
 
 enum class Kind { Text, Integer, Boolean };
 
-using Getter = std::function<int()>;
-using Setter = std::function<void(int)>;
+using Getter = std::function<int(const Settings&)>;
+using Setter = std::function<void(Settings&, int)>;
+using TextGetter = std::function<QString(const Settings&)>;
+using TextSetter = std::function<void(Settings&, const QString&)>;
 
 // One key of the settings file: how it is stored, its default, when ReadSettings reads it and
 // the variable it feeds.
@@ -51,16 +46,15 @@ struct Key {
     std::optional<int> fallback = std::nullopt;
     // Position in ReadSettings' order; 0 for keys that are written only.
     int readStep = 0;
-    std::function<QString()> getText;
-    std::function<void(const QString&)> setText;
+    TextGetter getText;
+    TextSetter setText;
     Getter get;
     Setter set;
     // Keys that are written only: their value, or none to leave the key out.
     std::function<std::optional<int>(const FrameState&)> fromFrame;
 };
 
-Key text(QString name, int step, std::function<QString()> get,
-         std::function<void(const QString&)> set) {
+Key text(QString name, int step, TextGetter get, TextSetter set) {
     return {.name = std::move(name),
             .kind = Kind::Text,
             .readStep = step,
@@ -96,23 +90,23 @@ Key writtenOnly(QString name, std::function<std::optional<int>(const FrameState&
 // Accessors of the variables, for the table below.
 template <typename T>
 Getter getter(T Settings::*member) {
-    return [member] { return int(settings().*member); };
+    return [member](const Settings& values) { return int(values.*member); };
 }
 template <typename T>
 Setter setter(T Settings::*member) {
-    return [member](int value) { settings().*member = T(value); };
+    return [member](Settings& values, int value) { values.*member = T(value); };
 }
 
 // Getter and setter of the bits `mask` of an integer variable, as a boolean.
 template <typename T>
 Getter bitGetter(T Settings::*member, int mask) {
-    return [member, mask] { return (int(settings().*member) & mask) ? 1 : 0; };
+    return [member, mask](const Settings& values) { return (int(values.*member) & mask) ? 1 : 0; };
 }
 template <typename T>
 Setter bitSetter(T Settings::*member, int mask) {
-    return [member, mask](int on) {
-        const int bits = int(settings().*member);
-        settings().*member = T(on ? bits | mask : bits & ~mask);
+    return [member, mask](Settings& values, int on) {
+        const int bits = int(values.*member);
+        values.*member = T(on ? bits | mask : bits & ~mask);
     };
 }
 
@@ -148,17 +142,17 @@ int alignmentCode(int stored) {
 
 template <typename T>
 Getter alignmentGetter(T Settings::*member) {
-    return [member] { return storedAlignment(settings().*member); };
+    return [member](const Settings& values) { return storedAlignment(values.*member); };
 }
 template <typename T>
 Setter alignmentSetter(T Settings::*member) {
-    return [member](int stored) { settings().*member = T(alignmentCode(stored)); };
+    return [member](Settings& values, int stored) { values.*member = T(alignmentCode(stored)); };
 }
 
-void enterStartupDirectory(const QString& folder) {
+void enterStartupDirectory(Settings& values, const QString& folder) {
     // A folder that cannot be entered leaves both the current folder and the setting as they
     // were.
-    if (QDir::setCurrent(folder)) settings().StartupDirectory = folder;
+    if (QDir::setCurrent(folder)) values.StartupDirectory = folder;
 }
 
 bool isNormal(const FrameState& frame) {
@@ -183,8 +177,9 @@ void addStyleSlot(std::vector<Key>& keys, int n) {
     const QString font = "Font" + QString::number(n);
     int step = 100 + 10 * n;
     auto style = [n](bool (QFont::*get)() const, void (QFont::*set)(bool)) {
-        return std::pair<Getter, Setter>{[n, get] { return (DisplayFonts[n].font.*get)() ? 1 : 0; },
-                                         [n, set](int on) { (DisplayFonts[n].font.*set)(on); }};
+        return std::pair<Getter, Setter>{
+            [n, get](const Settings&) { return (DisplayFonts[n].font.*get)() ? 1 : 0; },
+            [n, set](Settings&, int on) { (DisplayFonts[n].font.*set)(on); }};
     };
     const auto bold = style(&QFont::bold, &QFont::setBold);
     const auto italic = style(&QFont::italic, &QFont::setItalic);
@@ -192,20 +187,24 @@ void addStyleSlot(std::vector<Key>& keys, int n) {
     const auto strikeOut = style(&QFont::strikeOut, &QFont::setStrikeOut);
 
     keys.push_back(text(
-        font + "Name", step++, [n] { return DisplayFonts[n].font.family(); },
-        [n](const QString& face) { DisplayFonts[n].font.setFamily(face); }));
+        font + "Name", step++, [n](const Settings&) { return DisplayFonts[n].font.family(); },
+        [n](Settings&, const QString& face) { DisplayFonts[n].font.setFamily(face); }));
     keys.push_back(integer(
-        font + "Color", std::nullopt, step++, [n] { return int(DisplayFonts[n].color); },
-        [n](int value) { DisplayFonts[n].color = quint32(value); }));
+        font + "Color", std::nullopt, step++,
+        [n](const Settings&) { return int(DisplayFonts[n].color); },
+        [n](Settings&, int value) { DisplayFonts[n].color = quint32(value); }));
     keys.push_back(integer(
-        font + "Height", std::nullopt, step++, [n] { return DisplayFonts[n].height(); },
-        [n](int value) { DisplayFonts[n].setHeight(value); }));
+        font + "Height", std::nullopt, step++,
+        [n](const Settings&) { return DisplayFonts[n].height(); },
+        [n](Settings&, int value) { DisplayFonts[n].setHeight(value); }));
     keys.push_back(integer(
-        font + "Pitch", std::nullopt, step++, [n] { return DisplayFonts[n].pitch; },
-        [n](int value) { DisplayFonts[n].setPitch(value); }));
+        font + "Pitch", std::nullopt, step++,
+        [n](const Settings&) { return DisplayFonts[n].pitch; },
+        [n](Settings&, int value) { DisplayFonts[n].setPitch(value); }));
     keys.push_back(integer(
-        font + "Size", std::nullopt, step++, [n] { return DisplayFonts[n].size(); },
-        [n](int value) { DisplayFonts[n].setSize(value); }));
+        font + "Size", std::nullopt, step++,
+        [n](const Settings&) { return DisplayFonts[n].size(); },
+        [n](Settings&, int value) { DisplayFonts[n].setSize(value); }));
     keys.push_back(boolean(font + "StyleBold", false, step++, bold.first, bold.second));
     keys.push_back(boolean(font + "StyleItalic", false, step++, italic.first, italic.second));
     keys.push_back(
@@ -213,8 +212,9 @@ void addStyleSlot(std::vector<Key>& keys, int n) {
     keys.push_back(
         boolean(font + "StyleStrikeout", false, step++, strikeOut.first, strikeOut.second));
     keys.push_back(integer(
-        "Color" + QString::number(n), std::nullopt, step++, [n] { return int(DisplayColors[n]); },
-        [n](int value) { DisplayColors[n] = quint32(value); }));
+        "Color" + QString::number(n), std::nullopt, step++,
+        [n](const Settings&) { return int(DisplayColors[n]); },
+        [n](Settings&, int value) { DisplayColors[n] = quint32(value); }));
 }
 
 // Every key, in the order WriteSettings writes them (the order of a new file). The read steps
@@ -227,11 +227,11 @@ std::vector<Key> buildKeys() {
     using S = Settings;
     std::vector<Key> keys = {
         text(
-            "StartupDirectory", 1, [] { return settings().StartupDirectory; },
+            "StartupDirectory", 1, [](const Settings& values) { return values.StartupDirectory; },
             enterStartupDirectory),
         integer("SlideShowSlides", 1, 2, getter(&S::SlideShowSlides),
-                [](int slides) {
-                    settings().SlideShowSlides = slides >= 1 && slides <= 4 ? slides : 1;
+                [](Settings& values, int slides) {
+                    values.SlideShowSlides = slides >= 1 && slides <= 4 ? slides : 1;
                 }),
         boolean("ShowFileNames", true, 15, getter(&S::ShowFileNames), setter(&S::ShowFileNames)),
         boolean("ShowTitleBar", true, 16, getter(&S::ShowTitleBar), setter(&S::ShowTitleBar)),
@@ -310,18 +310,18 @@ QString booleanText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-void readKey(const ProfileFile& profile, const Key& key) {
+void readKey(const ProfileFile& profile, const Key& key, Settings& values) {
     const QString stored = readString(profile, key.name);
     if (key.kind == Kind::Text) {
-        if (stored != kMissing) key.setText(stored);
+        if (stored != kMissing) key.setText(values, stored);
         return;
     }
     const auto value = key.kind == Kind::Boolean ? readBoolean(stored, key.fallback)
                                                  : readInteger(stored, key.fallback);
-    if (value) key.set(*value);
+    if (value) key.set(values, *value);
 }
 
-std::optional<QString> storedText(const Key& key, const FrameState& frame) {
+std::optional<QString> storedText(const Key& key, const Settings& values, const FrameState& frame) {
     if (key.fromFrame) {
         const auto value = key.fromFrame(frame);
         if (!value) return std::nullopt;
@@ -329,11 +329,11 @@ std::optional<QString> storedText(const Key& key, const FrameState& frame) {
     }
     switch (key.kind) {
         case Kind::Text:
-            return key.getText();
+            return key.getText(values);
         case Kind::Boolean:
-            return booleanText(key.get() != 0);
+            return booleanText(key.get(values) != 0);
         case Kind::Integer:
-            return QString::number(key.get());
+            return QString::number(key.get(values));
     }
     return std::nullopt;
 }
@@ -351,8 +351,8 @@ using KeyWriter = std::function<void(const QString& key, const QString& text)>;
 // in one step; any failure is reported once. A file that cannot be read is not written, as
 // writing it would drop what it holds besides these keys. Keys whose values the file cannot
 // hold (a folder name with a line break) keep their old values while the others are saved.
-bool rewriteSettingsFile(const std::function<void(const KeyWriter&)>& change) {
-    ProfileFile profile(SettingsFile);
+bool rewriteSettingsFile(const QString& file, const std::function<void(const KeyWriter&)>& change) {
+    ProfileFile profile(file);
     QString error;
     bool saved = profile.load(&error);
     QStringList refused;
@@ -364,7 +364,7 @@ bool rewriteSettingsFile(const std::function<void(const KeyWriter&)>& change) {
     }
     if (saved && !refused.isEmpty())
         error = "These settings cannot be kept on one line: " + refused.join(", ") + ".";
-    if (!saved || !refused.isEmpty()) reportWriteFailure(SettingsFile, error);
+    if (!saved || !refused.isEmpty()) reportWriteFailure(file, error);
     return saved && refused.isEmpty();
 }
 
@@ -419,7 +419,6 @@ QString chooseSettingsFile(const SettingsLocations& where) {
     }
     // A copy killed while it saved left its temporary file here; nothing else would remove it.
     oxplatform::removeStaleTemporaries(chosen);
-    SettingsFile = chosen;
     return chosen;
 }
 
@@ -427,8 +426,8 @@ FrameState frameState(const QWidget& frame) {
     return {frame.windowState(), frame.frameGeometry()};
 }
 
-QString ReadSettings() {
-    ProfileFile profile(SettingsFile);
+QString ReadSettings(const QString& file, Settings& values) {
+    ProfileFile profile(file);
     // A file that cannot be read counts as missing: every setting takes its default.
     QString error;
     const bool read = profile.load(&error);
@@ -437,16 +436,16 @@ QString ReadSettings() {
         if (key.readStep > 0) order.push_back(&key);
     std::stable_sort(order.begin(), order.end(),
                      [](const Key* a, const Key* b) { return a->readStep < b->readStep; });
-    for (const Key* key : order) readKey(profile, *key);
+    for (const Key* key : order) readKey(profile, *key, values);
     if (read) return {};
-    return "The settings could not be read from \"" + SettingsFile + "\".\n" + error +
+    return "The settings could not be read from \"" + file + "\".\n" + error +
            "\nThe default settings are used, and the file is left as it is.";
 }
 
-bool WriteSettings(const FrameState& frame) {
-    return rewriteSettingsFile([&frame](const KeyWriter& write) {
+bool WriteSettings(const QString& file, const Settings& values, const FrameState& frame) {
+    return rewriteSettingsFile(file, [&](const KeyWriter& write) {
         for (const Key& key : keys())
-            if (const auto text = storedText(key, frame)) write(key.name, *text);
+            if (const auto text = storedText(key, values, frame)) write(key.name, *text);
     });
 }
 
@@ -461,8 +460,8 @@ constexpr std::pair<const char*, bool VerifyOptions::*> kVerifyKeys[] = {
 
 }  // namespace
 
-VerifyOptions readVerifyOptions() {
-    ProfileFile profile(SettingsFile);
+VerifyOptions readVerifyOptions(const QString& file) {
+    ProfileFile profile(file);
     profile.load();
     VerifyOptions options;
     for (const auto& [name, member] : kVerifyKeys)
@@ -470,8 +469,8 @@ VerifyOptions readVerifyOptions() {
     return options;
 }
 
-bool writeVerifyOptions(const VerifyOptions& options) {
-    return rewriteSettingsFile([&options](const KeyWriter& write) {
+bool writeVerifyOptions(const QString& file, const VerifyOptions& options) {
+    return rewriteSettingsFile(file, [&options](const KeyWriter& write) {
         for (const auto& [name, member] : kVerifyKeys) write(name, booleanText(options.*member));
     });
 }

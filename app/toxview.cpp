@@ -12,8 +12,8 @@
 #include <QStatusTipEvent>
 
 #include "app/frame_menus.h"
+#include "app/program.h"
 #include "app/program_files.h"
-#include "app/program_state.h"
 #include "app/settings.h"
 #include "app/titles.h"
 #include "app/window_menu.h"
@@ -30,11 +30,11 @@
 #include "viewer/info_form.h"
 
 // The resources live in a static library; nothing there would pull them into the program.
-static void initProgramResources() { Q_INIT_RESOURCE(oxview); }
+static void initProgramResources() {
+    Q_INIT_RESOURCE(oxview);
+}
 
 namespace oxapp {
-
-QPointer<TOXView> OXView;
 
 namespace {
 
@@ -48,9 +48,9 @@ void installHandCursor() {
 
 }  // namespace
 
-TOXView::TOXView(FrameSetup setup) : setup_(std::move(setup)) {
+TOXView::TOXView(Program& program, FrameSetup setup) : program_(program), setup_(std::move(setup)) {
     initProgramResources();
-    OXView = this;
+    program_.OXView = this;
     setObjectName("OXView");
     setWindowIcon(QIcon(":/icons/oxview.png"));
     QFont font("System");
@@ -75,9 +75,9 @@ TOXView::~TOXView() {
     // The image windows go while the frame still stands: their destruction updates its list
     // and menus. Then they know no frame any more.
     delete InfoBox.data();
-    BulkWindowOp = true;
+    program_.BulkWindowOp = true;
     while (FirstWindow) delete FirstWindow;
-    BulkWindowOp = false;
+    program_.BulkWindowOp = false;
     oxviewer::frameHooks() = {};
 }
 
@@ -112,9 +112,13 @@ void TOXView::buildMenus() {
     }
 }
 
-QAction* TOXView::item(const QString& name) const { return items_.value(name); }
+QAction* TOXView::item(const QString& name) const {
+    return items_.value(name);
+}
 
-QMenu* TOXView::menu(const QString& name) const { return menus_.value(name); }
+QMenu* TOXView::menu(const QString& name) const {
+    return menus_.value(name);
+}
 
 void TOXView::bindHandlers() {
     auto on = [this](const char* name, auto handler) {
@@ -137,9 +141,9 @@ void TOXView::bindHandlers() {
     on("AntiAlias", [this] { AntiAliasClick(); });
     on("Scrollbars", [this] { ScrollbarsClick(); });
     on("DoubleHeight", [this] { DoubleHeightClick(); });
-    for (const char* name : {"GrowtoFit", "StretchtoFit", "ShrinktoFit", "FitSides", "FitHeight",
-                             "Zoomto25", "Zoomto50", "Zoomto75", "Zoomto100", "Zoomto200",
-                             "Zoomto300", "Zoomto400", "Zoomto500"})
+    for (const char* name :
+         {"GrowtoFit", "StretchtoFit", "ShrinktoFit", "FitSides", "FitHeight", "Zoomto25",
+          "Zoomto50", "Zoomto75", "Zoomto100", "Zoomto200", "Zoomto300", "Zoomto400", "Zoomto500"})
         on(name, [this, name] { UpdZoom(item(name)->data().toInt()); });
     on("ZoomIn10", [this] { ZoomIn10Click(); });
     on("ZoomOut10", [this] { ZoomOut10Click(); });
@@ -169,39 +173,38 @@ void TOXView::bindHandlers() {
 }
 
 void TOXView::FormCreate() {
-    oxprefs::CreateDisplayStyle();                                                  // 1
-    HelpFile = programFiles().helpFile;                                              // 2
-    if (setup_.settingsLocations)                                                    // 3
-        chooseSettingsFile(*setup_.settingsLocations);
-    else
-        chooseSettingsFile();
-    for (const char* name : {"View1", "Zoom1", "Align1"})                           // 4
+    oxprefs::CreateDisplayStyle();               // 1
+    HelpFile = programFiles().helpFile;          // 2
+    program_.SettingsFile = chooseSettingsFile(  // 3
+        setup_.settingsLocations.value_or(SettingsLocations::standard()));
+    for (const char* name : {"View1", "Zoom1", "Align1"})  // 4
         menu(name)->menuAction()->setVisible(false);
-    IM_Init(0);                                                                      // 5
-    if (!PrintMode) {                                                                // 6
-        ApplicationTitle = ProgramTitle();
+    IM_Init(0);                 // 5
+    if (!program_.PrintMode) {  // 6
+        program_.ApplicationTitle = ProgramTitle();
         setWindowTitle(ProgramTitle());
     }
-    installHandCursor();                                                             // 8
-    colourDepthTest();                                                               // 9
-    settingsUnread_ = ReadSettings();                                                // 10
+    installHandCursor();                                                       // 8
+    colourDepthTest();                                                         // 9
+    settingsUnread_ = ReadSettings(program_.SettingsFile, program_.settings);  // 10
     // The stored suspend mask reaches the engine now, not only once the preferences dialog
     // has been opened.
-    IM_SetSuspendMask(settings().SuspendMask);
+    IM_SetSuspendMask(program_.settings.SuspendMask);
     // 11: the frame's state comes from StartMaximized as the program shows it.
-    oxprefs::ApplyDisplayStyle(this);                                                // 12
+    oxprefs::ApplyDisplayStyle(this);  // 12
     // Other copies find this one through the channel, which listens before the lock goes.
-    if (setup_.runtimeFolder && !PrintMode) {
+    if (setup_.runtimeFolder && !program_.PrintMode) {
         handoff_ = std::make_unique<oxplatform::HandoffServer>(
             *setup_.runtimeFolder,
             [this] {
-                return oxplatform::WindowSearchAnswer{ApplicationTitle, "TOXView", windowTitle()};
+                return oxplatform::WindowSearchAnswer{program_.ApplicationTitle, "TOXView",
+                                                      windowTitle()};
             },
             [this](quint32 code, const QByteArray& name) { return HandOffReceived(code, name); });
         QString error;
         if (!handoff_->listen(&error)) handoff_.reset();
     }
-    if (setup_.releaseStartupLock) setup_.releaseStartupLock();                      // 13
+    if (setup_.releaseStartupLock) setup_.releaseStartupLock();  // 13
     setup_.releaseStartupLock = nullptr;
 }
 
@@ -217,12 +220,12 @@ void TOXView::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     FormShow();
     // The first paint comes once the window is on the screen.
-    if (FirstPaint) QTimer::singleShot(0, this, &TOXView::FormPaint);
+    if (program_.FirstPaint) QTimer::singleShot(0, this, &TOXView::FormPaint);
 }
 
 void TOXView::FormPaint() {
-    if (!FirstPaint) return;
-    FirstPaint = false;                                                              // 1
+    if (!program_.FirstPaint) return;
+    program_.FirstPaint = false;  // 1
     auto introEnded = [this] {
         setEnabled(true);
         TestBufferTimer.start();
@@ -230,10 +233,10 @@ void TOXView::FormPaint() {
         // Told only now, and without waiting for an answer: while the start-up lock was held a
         // box would have kept every other copy waiting, and the files open behind it anyway.
         if (!settingsUnread_.isEmpty())
-            oxplatform::showNotice(PrintMode ? nullptr : this, ProgramTitle(), settingsUnread_,
-                                   oxplatform::MessageIcon::Warning);
+            oxplatform::showNotice(program_.PrintMode ? nullptr : this, ProgramTitle(),
+                                   settingsUnread_, oxplatform::MessageIcon::Warning);
         // Waiting files open at once rather than a poll interval later.
-        if (filesWaiting()) QTimer::singleShot(0, this, &TOXView::TestBufferTimerTimer);
+        if (program_.filesWaiting()) QTimer::singleShot(0, this, &TOXView::TestBufferTimerTimer);
     };
     if (!setup_.runIntro) {
         oxintro::IntroDone = true;
@@ -241,14 +244,14 @@ void TOXView::FormPaint() {
         return;
     }
     // The intro keeps the frame from input while it runs, shown or not.
-    oxintro::TIntroForm intro(this, [] { return filesWaiting(); }, introEnded);       // 3
+    oxintro::TIntroForm intro(
+        this, [this] { return program_.filesWaiting(); }, introEnded);  // 3
     intro.run();
 }
 
 void TOXView::FormShow() {
     // The browse windows that come later take the keyboard focus back here.
-    for (QWidget* w : {ImageMaintenanceWindow.data(), OpenImageDialog.data(), SlideShowBuilder.data()})
-        if (w && w->isVisible()) w->setFocus();
+    if (OpenImageDialog && OpenImageDialog->isVisible()) OpenImageDialog->setFocus();
 }
 
 void TOXView::FormMouseMove() {
@@ -257,9 +260,9 @@ void TOXView::FormMouseMove() {
 
 int TOXView::HandOffReceived(quint32 code, const QByteArray& name) {
     if (code != kHandOffCode) return 0;
-    std::lock_guard lock(PendingLock);
-    if (!PendingFiles) return 0;
-    PendingFiles->append(QString::fromUtf8(name));
+    std::lock_guard lock(program_.PendingLock);
+    if (!program_.PendingFiles) return 0;
+    program_.PendingFiles->append(QString::fromUtf8(name));
     TestBufferTimer.start();
     return 1;
 }
@@ -268,13 +271,14 @@ void TOXView::FormClose() {
     if (closed_) return;
     closed_ = true;
     {
-        std::lock_guard lock(PendingLock);
-        PendingFiles.reset();
+        std::lock_guard lock(program_.PendingLock);
+        program_.PendingFiles.reset();
     }
     // The info box hands its position over when it hides, so that it is written too.
     if (InfoBox) InfoBox->hide();
     // Settings that could not be read are defaults; written, they would replace the user's.
-    if (settingsUnread_.isEmpty()) WriteSettings(frameState(*this));
+    if (settingsUnread_.isEmpty())
+        WriteSettings(program_.SettingsFile, program_.settings, frameState(*this));
     QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
     handoff_.reset();
     IM_DeInit();
@@ -285,7 +289,9 @@ void TOXView::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-QString TOXView::restingCaption() const { return captionSaved_ ? savedCaption_ : windowTitle(); }
+QString TOXView::restingCaption() const {
+    return captionSaved_ ? savedCaption_ : windowTitle();
+}
 
 void TOXView::showHint(const QString& hint) {
     if (!hint.isEmpty()) {
@@ -302,7 +308,7 @@ void TOXView::showHint(const QString& hint) {
 
 bool TOXView::event(QEvent* event) {
     if (event->type() == QEvent::StatusTip) {
-        if (!PrintMode) showHint(static_cast<QStatusTipEvent*>(event)->tip());
+        if (!program_.PrintMode) showHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
     return QMainWindow::event(event);

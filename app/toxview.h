@@ -44,11 +44,13 @@ struct FrameSetup {
     bool runIntro = true;
 };
 
+class Program;
+
 class TOXView : public QMainWindow {
     Q_OBJECT
-public:
-    // Runs FormCreate.
-    explicit TOXView(FrameSetup setup = {});
+  public:
+    // Runs FormCreate. `program` is the run's state, which must outlive the frame.
+    explicit TOXView(Program& program, FrameSetup setup = {});
     ~TOXView() override;
 
     // Menus and items by their names ("OpenFile", "View1" ...).
@@ -78,6 +80,8 @@ public:
     int OpenWindowCount = 0;
     // The image info box while it exists.
     QPointer<oxviewer::TInfoForm> InfoBox;
+    // The open image dialog while it runs; it keeps the keyboard focus (FormShow).
+    QPointer<QWidget> OpenImageDialog;
 
     // Window-menu entries.
     void AddMenu(oxviewer::TImageView* window);
@@ -125,14 +129,14 @@ public:
     // The caption the frame shows without a menu hint.
     QString restingCaption() const;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void FormCreate();
     void buildMenus();
     void bindHandlers();
@@ -154,6 +158,7 @@ private:
     void alignAll(bool vertical, int code);
     void refreshAlignChecks();
 
+    Program& program_;
     QMdiArea* mdiArea_ = nullptr;
     // The menus and items by name, looked up on every refresh of the menus.
     QHash<QString, QAction*> items_;
@@ -168,8 +173,5 @@ private:
     bool captionSaved_ = false;
     bool closed_ = false;
 };
-
-// The one main frame while it exists.
-extern QPointer<TOXView> OXView;
 
 }  // namespace oxapp

@@ -9,10 +9,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/program_state.h"
+#include "app/program.h"
 #include "app/titles.h"
 #include "platform/message_seam.h"
 #include "qstring_printer.h"
+#include "viewer/image_window.h"
 
 namespace {
 
@@ -337,22 +338,18 @@ TEST_F(CommandLineTest, CheckPathTellsMissingFileAndFolder) {
 }
 
 TEST_F(CommandLineTest, AdoptingStoresTheProgramWideState) {
-    const auto savedFiles = oxapp::PendingFiles;
-    const bool savedPrint = oxapp::PrintMode, savedMaximizeFirst = oxapp::MaximizeFirstImage,
-               savedStart = oxapp::StartMaximized;
-    oxapp::PendingFiles = QStringList{"/earlier.tif"};
+    const bool savedMaximizeFirst = oxviewer::MaximizeFirstImage;
+    oxapp::Program program;
+    program.PendingFiles = QStringList{"/earlier.tif"};
 
     const CommandLine result = readCommandLine({"/M", "/P", "a.tif"}, root);
-    oxapp::adoptCommandLine(result);
-    EXPECT_EQ(oxapp::PendingFiles, (QStringList{"/earlier.tif", path("a.tif")}));
-    EXPECT_TRUE(oxapp::PrintMode);
-    EXPECT_TRUE(oxapp::MaximizeFirstImage);
-    EXPECT_FALSE(oxapp::StartMaximized);
+    oxapp::adoptCommandLine(result, program);
+    EXPECT_EQ(program.PendingFiles, (QStringList{"/earlier.tif", path("a.tif")}));
+    EXPECT_TRUE(program.PrintMode);
+    EXPECT_TRUE(oxviewer::MaximizeFirstImage);
+    EXPECT_FALSE(program.StartMaximized);
 
-    oxapp::PendingFiles = savedFiles;
-    oxapp::PrintMode = savedPrint;
-    oxapp::MaximizeFirstImage = savedMaximizeFirst;
-    oxapp::StartMaximized = savedStart;
+    oxviewer::MaximizeFirstImage = savedMaximizeFirst;
 }
 
 TEST(Titles, BaseAndProgramTitle) {

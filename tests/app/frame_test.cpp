@@ -136,8 +136,8 @@ TEST_F(FrameTest, HandOffsJoinTheWaitingListUntilTheFrameCloses) {
     EXPECT_EQ(f.HandOffReceived(7136, "/tmp/a.tif"), 1);
     EXPECT_EQ(f.HandOffReceived(7137, "/tmp/b.tif"), 0) << "another data code is ignored";
     {
-        std::lock_guard lock(oxapp::PendingLock);
-        EXPECT_EQ(*oxapp::PendingFiles, QStringList{"/tmp/a.tif"});
+        std::lock_guard lock(program().PendingLock);
+        EXPECT_EQ(*program().PendingFiles, QStringList{"/tmp/a.tif"});
     }
     EXPECT_TRUE(f.TestBufferTimer.isActive());
     f.FormClose();
@@ -146,7 +146,7 @@ TEST_F(FrameTest, HandOffsJoinTheWaitingListUntilTheFrameCloses) {
 
 TEST_F(FrameTest, ClosingTheFrameWritesTheSettingsOnce) {
     oxapp::TOXView& f = start();
-    oxapp::settings().SlideTime = 1234;
+    program().settings.SlideTime = 1234;
     f.showMaximized();
     QCoreApplication::processEvents();
     f.close();
@@ -157,7 +157,7 @@ TEST_F(FrameTest, ClosingTheFrameWritesTheSettingsOnce) {
     EXPECT_EQ(ini.value(section, "WindowState").value_or(""), "1");
     EXPECT_FALSE(ini.value(section, "Left").has_value()) << "no bounds when maximised";
     // A second close (the destructor, the application's end) writes nothing more.
-    oxapp::settings().SlideTime = 99;
+    program().settings.SlideTime = 99;
     f.FormClose();
     ASSERT_TRUE(ini.load());
     EXPECT_EQ(ini.value(section, "SlideTime").value_or(""), "1234");

@@ -18,7 +18,7 @@ using oxtest::OpenDialogTest;
 using oxviewer::TImageView;
 
 class OpenImageDialogTest : public OpenDialogTest {
-protected:
+  protected:
     QStringList windowPaths() const {
         QStringList paths;
         for (TImageView* w : windows()) paths << w->FilePath;
@@ -26,8 +26,8 @@ protected:
     }
     // What the frame looks like while no dialog runs over it.
     void expectFrameRestored() {
-        EXPECT_EQ(oxapp::OpenImageDialog.data(), nullptr);
-        EXPECT_FALSE(oxapp::BulkWindowOp);
+        EXPECT_EQ(frame->OpenImageDialog.data(), nullptr);
+        EXPECT_FALSE(program().BulkWindowOp);
         EXPECT_FALSE(oxplatform::busyCursorShown());
         EXPECT_TRUE(frame->menu("Window")->menuAction()->isVisible());
         EXPECT_TRUE(frame->item("OpenFile")->isEnabled());
@@ -38,7 +38,7 @@ TEST_F(OpenImageDialogTest, ThreeFilesAndOkOpenThreeWindowsInListOrderOnlyTheCur
     const QStringList paths{tiff(pictures, "a.tif", 5), tiff(pictures, "b.tif", 5),
                             tiff(pictures, "c.tif", 5)};
     const bool ended = runDialog(pictures, [&](TOpnFile& d) {
-        EXPECT_EQ(oxapp::OpenImageDialog.data(), &d);
+        EXPECT_EQ(frame->OpenImageDialog.data(), &d);
         EXPECT_FALSE(frame->menu("Window")->menuAction()->isVisible());
         EXPECT_TRUE(frame->isEnabled())
             << "modality, not a disabled frame, keeps the frame from input";
@@ -78,7 +78,7 @@ TEST_F(OpenImageDialogTest, SelectOpensTheSelectionAndKeepsTheDialogAsItWas) {
         EXPECT_EQ(selectedNames(d), (QStringList{"b.bmp", "c.bmp"}));
         EXPECT_EQ(d.FileListBox1->ItemIndex(), 2);
         EXPECT_EQ(d.OrvexV1->Filename(), preview);
-        EXPECT_FALSE(oxapp::BulkWindowOp);
+        EXPECT_FALSE(program().BulkWindowOp);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
         // The dialog's run goes on: it closes as usual.
         QTest::mouseClick(d.CancelButton, Qt::LeftButton);
@@ -229,7 +229,7 @@ TEST_F(OpenImageDialogTest, TheFolderIsRememberedForTheNextDialogAndTheNextStart
         QTest::keyClick(d.FileListBox1, Qt::Key_Escape);
     });
     EXPECT_TRUE(first);
-    EXPECT_EQ(oxapp::settings().StartupDirectory, later);
+    EXPECT_EQ(program().settings.StartupDirectory, later);
     QString startedIn;
     oxplatform::setModalHook([&](QDialog* shown) {
         startedIn = static_cast<TOpnFile*>(shown)->FileListBox1->Directory();
@@ -240,13 +240,10 @@ TEST_F(OpenImageDialogTest, TheFolderIsRememberedForTheNextDialogAndTheNextStart
 
     // The next start reads it back from the settings file.
     frame->close();
-    frame.reset();
+    newRun();
     QDir::setCurrent(home);
-    oxapp::settings() = {};
-    oxapp::PendingFiles = QStringList();
-    oxapp::FirstPaint = true;
     start();
-    EXPECT_EQ(oxapp::settings().StartupDirectory, later);
+    EXPECT_EQ(program().settings.StartupDirectory, later);
     startedIn.clear();
     frame->item("OpenFile")->trigger();
     EXPECT_EQ(startedIn, later);

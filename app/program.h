@@ -1,0 +1,53 @@
+// Program: the state of one run of the program, in the one object that main owns. It holds the
+// files waiting to be opened with their lock, the start-up and print flags, the settings with
+// the file they live in, and the display style. The frame is handed it when it is made and hands
+// each window what that window needs (its view defaults, the style, a small link back to the
+// frame); no window reaches the Program itself. Tests make their own.
+//
+// User-interface thread only, but for PendingFiles, which PendingLock guards.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <mutex>
+#include <optional>
+
+#include "app/settings.h"
+
+namespace oxapp {
+
+class TOXView;
+
+class Program {
+  public:
+    Program() = default;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // File names waiting to be opened in image windows, oldest first. Empty optional once the
+    // frame closes (hand-offs arriving later are answered 0). Guarded by PendingLock.
+    std::optional<QStringList> PendingFiles = QStringList();
+    std::mutex PendingLock;
+    // True while PendingFiles holds names.
+    bool filesWaiting();
+
+    bool PrintMode = false;      // "/P"
+    bool StartMaximized = true;  // false when files were named without "/F"
+    bool FirstPaint = true;      // the frame's first-paint steps have not run yet
+    bool BulkWindowOp = false;   // many image windows open or close at once
+
+    // The application's title, which other copies look for; left empty in print mode, so that a
+    // printing copy is never taken for the running one.
+    QString ApplicationTitle;
+
+    // The file the settings are read from and written to (chooseSettingsFile), and the
+    // settings themselves, read once at start-up and written once at exit.
+    QString SettingsFile;
+    Settings settings;
+
+    // The main frame while it exists.
+    QPointer<TOXView> OXView;
+};
+
+}  // namespace oxapp
