@@ -6,7 +6,6 @@
 #include "app/program.h"
 #include "app/titles.h"
 #include "platform/message_seam.h"
-#include "viewer/image_window.h"
 
 namespace oxapp {
 
@@ -139,7 +138,7 @@ void adoptCommandLine(const CommandLine& commandLine, Program& program) {
         if (program.PendingFiles) program.PendingFiles->append(commandLine.PendingFiles);
     }
     program.PrintMode = commandLine.PrintMode;
-    oxviewer::MaximizeFirstImage = commandLine.MaximizeFirstImage;
+    program.MaximizeFirstImage = commandLine.MaximizeFirstImage;
     program.StartMaximized = commandLine.StartMaximized;
 }
 

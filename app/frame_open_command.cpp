@@ -46,10 +46,7 @@ class OpenDialogRun {
 oxbrowse::TOpnFile::FrameLink openDialogLink(TOXView& frame, Program& program) {
     oxbrowse::TOpnFile::FrameLink link;
     Settings& stored = program.settings;
-    link.panel.viewDefaults = [&stored] {
-        return oxviewer::ViewDefaults{stored.Scaling, stored.AlignH, stored.AlignV,
-                                      stored.DefaultAttributes};
-    };
+    link.panel.viewDefaults = [&stored] { return viewDefaults(stored); };
     link.panel.startupDirectory = [&stored] { return stored.StartupDirectory; };
     link.panel.storeStartupDirectory = [&stored](const QString& folder) {
         stored.StartupDirectory = folder;

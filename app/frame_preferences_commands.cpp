@@ -26,13 +26,9 @@ void keepDefaults(Settings& s, const oxprefs::PrefDefaults& defaults) {
 }
 
 // The browse windows show their preview in the control named OrvexV1.
-void giveDefaultsToPreview(QWidget* window, const oxprefs::PrefDefaults& defaults) {
-    auto* preview = window ? window->findChild<oxim::TOrvexV*>("OrvexV1") : nullptr;
-    if (!preview) return;
-    preview->setScale(defaults.scale);
-    preview->setAlignH(defaults.alignH);
-    preview->setAlignV(defaults.alignV);
-    preview->setAttributes(defaults.attributes);
+void giveDefaultsToPreview(QWidget* window, const oxviewer::ViewDefaults& defaults) {
+    if (auto* preview = window ? window->findChild<oxim::TOrvexV*>("OrvexV1") : nullptr)
+        oxviewer::giveViewDefaults(*preview, defaults);
 }
 
 }  // namespace
@@ -44,8 +40,8 @@ void TOXView::Preferences1Click() {
     hooks.changed = [this](const oxprefs::PrefDefaults& changed) {
         keepDefaults(program_.settings, changed);
     };
-    hooks.closing = [this](const oxprefs::PrefDefaults& left) {
-        giveDefaultsToPreview(OpenImageDialog, left);
+    hooks.closing = [this](const oxprefs::PrefDefaults&) {
+        giveDefaultsToPreview(OpenImageDialog, viewDefaults(program_.settings));
     };
     oxprefs::TPrefForm form(defaults, this, std::move(hooks));
     oxplatform::runModal(&form);

@@ -40,7 +40,7 @@ QList<TImageView*> TOXView::targets() const {
 }
 
 TImageView* TOXView::openImageWindow(const QString& path) {
-    auto* window = new TImageView;  // 1
+    auto* window = new TImageView(imageWindowLink(), viewDefaults(program_.settings));  // 1
     mdiArea_->addSubWindow(window);
     window->FilePath = path;  // 2
     window->OrvexV1->setFilename(path);
@@ -65,23 +65,28 @@ void TOXView::openPendingFiles() {
     }
 }
 
-void TOXView::bindWindowHooks() {
-    oxviewer::FrameHooks& hooks = oxviewer::frameHooks();
-    hooks.viewDefaults = [this] {
-        const Settings& s = program_.settings;
-        return oxviewer::ViewDefaults{s.Scaling, s.AlignH, s.AlignV, s.DefaultAttributes};
+TImageView::FrameLink TOXView::imageWindowLink() {
+    TImageView::FrameLink link;
+    link.created = [this](TImageView* w) { windowCreated(w); };
+    link.destroyed = [this](TImageView* w) { windowDestroyed(w); };
+    link.activated = [this](TImageView* w) { windowActivated(w); };
+    link.isCurrent = [this](const TImageView* w) { return w == CurrentWindow; };
+    link.zoomIn = [this] { item("ZoomIn10")->trigger(); };
+    link.zoomOut = [this] { item("ZoomOut10")->trigger(); };
+    link.refreshMenus = [this] { RefreshMenus(); };
+    link.formShow = [this] { FormShow(); };
+    link.endProgram = [this] { close(); };
+    link.commonPaletteWindow = [this]() -> QWidget* {
+        return item("OptimizeCommonPalette1")->isChecked() ? this : nullptr;
     };
-    hooks.created = [this](QObject* w) { windowCreated(static_cast<TImageView*>(w)); };
-    hooks.destroyed = [this](QObject* w) { windowDestroyed(static_cast<TImageView*>(w)); };
-    hooks.activated = [this](QObject* w) { windowActivated(static_cast<TImageView*>(w)); };
-    hooks.zoomIn = [this] { item("ZoomIn10")->trigger(); };
-    hooks.zoomOut = [this] { item("ZoomOut10")->trigger(); };
-    hooks.refreshMenus = [this] { RefreshMenus(); };
-    hooks.formShow = [this] { FormShow(); };
-    hooks.endProgram = [this] { close(); };
-    hooks.commonPalette = [this] { return item("OptimizeCommonPalette1")->isChecked(); };
-    hooks.paletteWindow = [this] { return static_cast<QWidget*>(this); };
-    hooks.isCurrent = [this](const QObject* w) { return w == CurrentWindow; };
+    link.takeMaximizeFirstImage = [this] {
+        return std::exchange(program_.MaximizeFirstImage, false);
+    };
+    link.ArrowStepCounter = &program_.ArrowStepCounter;
+    return link;
+}
+
+void TOXView::bindWindowHooks() {
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         // The current image window changes only when another one becomes current; losing the
         // focus to a dialog or the info box keeps it.

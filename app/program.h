@@ -32,10 +32,14 @@ class Program {
     // True while PendingFiles holds names.
     bool filesWaiting();
 
-    bool PrintMode = false;      // "/P"
+    bool PrintMode = false;  // "/P"
+    // "/M": the next image window opens maximised and clears it.
+    bool MaximizeFirstImage = false;
     bool StartMaximized = true;  // false when files were named without "/F"
     bool FirstPaint = true;      // the frame's first-paint steps have not run yet
     bool BulkWindowOp = false;   // many image windows open or close at once
+    // The arrow-key step counter that every image window shares, 1..1024.
+    int ArrowStepCounter = 4;
 
     // The application's title, which other copies look for; left empty in print mode, so that a
     // printing copy is never taken for the running one.

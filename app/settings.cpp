@@ -400,6 +400,10 @@ bool systemProfileHoldsSettings(const QString& systemProfile) {
 
 }  // namespace
 
+oxviewer::ViewDefaults viewDefaults(const Settings& values) {
+    return {values.Scaling, values.AlignH, values.AlignV, values.DefaultAttributes};
+}
+
 SettingsLocations SettingsLocations::standard() {
     return {programFiles().settingsFolder,
             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),

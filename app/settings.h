@@ -10,6 +10,7 @@
 #include <Qt>
 
 #include "view/orvexv.h"
+#include "viewer/view_defaults.h"
 
 class QWidget;
 
@@ -34,6 +35,9 @@ struct Settings {
     oxim::TIM_ALignH AlignH = oxim::IM_ALIGNH_CENTER;  // the control's codes, not the stored ones
     oxim::TIM_AlignV AlignV = oxim::IM_ALIGNV_CENTER;
 };
+
+// The defaults new image views take: Scaling, AlignH, AlignV and DefaultAttributes.
+oxviewer::ViewDefaults viewDefaults(const Settings& values);
 
 // Where the settings file may live.
 struct SettingsLocations {

@@ -78,7 +78,6 @@ TOXView::~TOXView() {
     program_.BulkWindowOp = true;
     while (FirstWindow) delete FirstWindow;
     program_.BulkWindowOp = false;
-    oxviewer::frameHooks() = {};
 }
 
 void TOXView::buildMenus() {

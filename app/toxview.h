@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/settings.h"
+#include "viewer/image_window.h"
 
 class QMdiArea;
 class QMenu;
@@ -24,9 +25,8 @@ struct RuntimeFolder;
 }  // namespace oxplatform
 
 namespace oxviewer {
-class TImageView;
 class TInfoForm;
-}  // namespace oxviewer
+}
 
 namespace oxapp {
 
@@ -146,6 +146,7 @@ class TOXView : public QMainWindow {
     void showHelpIndex();
     void showAbout();
     void bindWindowHooks();
+    oxviewer::TImageView::FrameLink imageWindowLink();
     void windowCreated(oxviewer::TImageView* window);
     void windowDestroyed(oxviewer::TImageView* window);
     void windowActivated(oxviewer::TImageView* window);

@@ -242,12 +242,8 @@ void BrowsePanel::FormCreate() {
     CreatedLabel->clear();
     oxprefs::ApplyDisplayStyle(this);  // 2
     FileListBox1->setIntegralHeight(true);
-    const oxviewer::ViewDefaults defaults = link_.viewDefaults();  // 3
-    OrvexV1->setScale(defaults.scale);
-    OrvexV1->setAlignH(oxim::TIM_ALignH(defaults.alignH));
-    OrvexV1->setAlignV(oxim::TIM_AlignV(defaults.alignV));
-    OrvexV1->setAttributes(defaults.attributes);
-    const QString startup = link_.startupDirectory();  // 4
+    oxviewer::giveViewDefaults(*OrvexV1, link_.viewDefaults());  // 3
+    const QString startup = link_.startupDirectory();            // 4
     if (!startup.isEmpty()) moveToFolder(startup);
     PreviewBuffer = OrvexV1->Buffer();  // 5
     resetDetails();                     // 6

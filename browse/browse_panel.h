@@ -18,7 +18,7 @@
 #include <functional>
 
 #include "viewer/image_status.h"
-#include "viewer/image_window.h"
+#include "viewer/view_defaults.h"
 
 class QFrame;
 class QLabel;
@@ -61,7 +61,7 @@ extern const QString kImageFilter;
 
 class BrowsePanel : public QDialog {
     Q_OBJECT
-public:
+  public:
     ~BrowsePanel() override;
 
     // Components, named as the windows name them. The panel owns them (as children).
@@ -138,7 +138,7 @@ public:
     // address; a host is never asked for a half-typed name.
     static constexpr int kAddressPause = 500;
 
-protected:
+  protected:
     // Builds the panel's controls, unplaced; the window places them (placeControls) before it
     // calls FormCreate.
     BrowsePanel(BrowseFrameLink link, BrowseTraits traits, QWidget* parent);
@@ -170,7 +170,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void buildLists();
     void buildPreview();
     void buildDetails();

@@ -24,7 +24,7 @@
 
 #include "slides/slide_clock.h"
 #include "slides/slide_play_order.h"
-#include "viewer/image_window.h"
+#include "viewer/view_defaults.h"
 
 class QFrame;
 class QLabel;

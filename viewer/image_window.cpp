@@ -15,28 +15,25 @@
 
 namespace oxviewer {
 
-int ArrowStepCounter = 4;
-bool MaximizeFirstImage = false;
-
-FrameHooks& frameHooks() {
-    static FrameHooks hooks;
-    return hooks;
-}
-
-
 namespace {
 
-QCursor handCursor() { return qApp->property("oxHandCursor").value<QCursor>(); }
+QCursor handCursor() {
+    return qApp->property("oxHandCursor").value<QCursor>();
+}
 
-bool isPlusKey(int key) { return key == Qt::Key_Plus || key == Qt::Key_Equal; }
-bool isMinusKey(int key) { return key == Qt::Key_Minus || key == Qt::Key_Underscore; }
+bool isPlusKey(int key) {
+    return key == Qt::Key_Plus || key == Qt::Key_Equal;
+}
+bool isMinusKey(int key) {
+    return key == Qt::Key_Minus || key == Qt::Key_Underscore;
+}
 
 // The children fill the client area of the window.
 class Client : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent*) override {
         for (QObject* child : children())
             if (auto* w = qobject_cast<QWidget*>(child); w && w->objectName() != "Edit1")
@@ -46,7 +43,8 @@ protected:
 
 }  // namespace
 
-TImageView::TImageView(QWidget* parent) : QMdiSubWindow(parent) {
+TImageView::TImageView(FrameLink link, const ViewDefaults& defaults, QWidget* parent)
+    : QMdiSubWindow(parent), link_(std::move(link)) {
     setAttribute(Qt::WA_DeleteOnClose);
     static const QIcon icon(":/icons/oxview.png");
     setWindowIcon(icon);
@@ -92,40 +90,35 @@ TImageView::TImageView(QWidget* parent) : QMdiSubWindow(parent) {
     };
     OrvexV1->OnKeyUp = [this](QObject*, int&, Qt::KeyboardModifiers) { OrvexV1KeyUp(); };
     OrvexV1->OnkeyPress = [](QObject*, QString& text) { text.clear(); };
-    FormCreate();
+    FormCreate(defaults);
 }
 
-TImageView::~TImageView() { FormDestroy(); }
+TImageView::~TImageView() {
+    FormDestroy();
+}
 
-void TImageView::FormCreate() {
-    ResetStatus(Tracker, OrvexV1);                                            // 2
+void TImageView::FormCreate(const ViewDefaults& defaults) {
+    ResetStatus(Tracker, OrvexV1);  // 2
     MenuEntry = nullptr;
     DoubleHeightOn = false;
-    Edit1->move(-200, Edit1->y());                                           // 3
-    if (MaximizeFirstImage) {                                                // 4
-        MaximizeFirstImage = false;
+    Edit1->move(-200, Edit1->y());       // 3
+    if (link_.takeMaximizeFirstImage())  // 4
         setWindowState(windowState() | Qt::WindowMaximized);
-    }
-    oxprefs::ApplyDisplayStyle(this);                                        // 5
-    Rotation = 0;                                                            // 6
+    oxprefs::ApplyDisplayStyle(this);  // 5
+    Rotation = 0;                      // 6
     setWindowTitle(QString());
-    const ViewDefaults defaults =                                            // 8
-        frameHooks().viewDefaults ? frameHooks().viewDefaults() : ViewDefaults{};
-    OrvexV1->setScale(defaults.scale);
-    OrvexV1->setAlignH(oxim::TIM_ALignH(defaults.alignH));
-    OrvexV1->setAlignV(oxim::TIM_AlignV(defaults.alignV));
-    OrvexV1->setAttributes(defaults.attributes);
-    if (frameHooks().created) frameHooks().created(this);                    // 1, 7, 9
-    if (frameHooks().commonPalette && frameHooks().commonPalette())          // 10
-        IM_SetPalWindow(this, frameHooks().paletteWindow());
+    giveViewDefaults(*OrvexV1, defaults);                      // 8
+    link_.created(this);                                       // 1, 7, 9
+    if (QWidget* paletteWindow = link_.commonPaletteWindow())  // 10
+        IM_SetPalWindow(this, paletteWindow);
 }
 
 void TImageView::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    if (InfoTracker == &Tracker) SetInfoTracker(nullptr);                    // 1
-    OrvexV1->setFilename(QString());                                         // 3
-    if (frameHooks().destroyed) frameHooks().destroyed(this);                // 2, 4–8
+    if (InfoTracker == &Tracker) SetInfoTracker(nullptr);  // 1
+    OrvexV1->setFilename(QString());                       // 3
+    link_.destroyed(this);                                 // 2, 4–8
 }
 
 void TImageView::closeEvent(QCloseEvent* event) {
@@ -134,7 +127,7 @@ void TImageView::closeEvent(QCloseEvent* event) {
 }
 
 void TImageView::FormActivate() {
-    if (frameHooks().activated) frameHooks().activated(this);
+    link_.activated(this);
 }
 
 void TImageView::FormDeactivate() {
@@ -142,9 +135,9 @@ void TImageView::FormDeactivate() {
 }
 
 void TImageView::OrvexV1Resize() {
-    if (!frameHooks().isCurrent || !frameHooks().isCurrent(this)) return;
-    const bool larger = IM_GetLogWidth(OrvexV1) > OrvexV1->width() ||
-                        IM_GetLogHeight(OrvexV1) > OrvexV1->height();
+    if (!link_.isCurrent(this)) return;
+    const bool larger =
+        IM_GetLogWidth(OrvexV1) > OrvexV1->width() || IM_GetLogHeight(OrvexV1) > OrvexV1->height();
     if (larger)
         OrvexV1->setCursor(handCursor());
     else
@@ -160,33 +153,46 @@ void TImageView::showError(const QString& text) {
 void TImageView::OrvexV1KeyDown(int key, Qt::KeyboardModifiers shift) {
     const int x = IM_GetViewPosX(OrvexV1), y = IM_GetViewPosY(OrvexV1);
     const int page = OrvexV1->height() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    auto step = [] {
-        ArrowStepCounter = std::min(ArrowStepCounter + 1, 1024);
-        return ArrowStepCounter / 4;
+    int& counter = *link_.ArrowStepCounter;
+    auto step = [&counter] {
+        counter = std::min(counter + 1, 1024);
+        return counter / 4;
     };
     switch (key) {
-        case Qt::Key_Left: IM_SetViewPos(OrvexV1, x - step(), y); return;
-        case Qt::Key_Right: IM_SetViewPos(OrvexV1, x + step(), y); return;
-        case Qt::Key_Up: IM_SetViewPos(OrvexV1, x, y - step()); return;
-        case Qt::Key_Down: IM_SetViewPos(OrvexV1, x, y + step()); return;
-        case Qt::Key_PageUp: IM_SetViewPos(OrvexV1, x, y - page); return;
-        case Qt::Key_PageDown: IM_SetViewPos(OrvexV1, x, y + page); return;
-        case Qt::Key_F4:
-            if ((shift & ~Qt::KeypadModifier) == Qt::AltModifier && frameHooks().endProgram)
-                frameHooks().endProgram();
+        case Qt::Key_Left:
+            IM_SetViewPos(OrvexV1, x - step(), y);
             return;
-        default: break;
+        case Qt::Key_Right:
+            IM_SetViewPos(OrvexV1, x + step(), y);
+            return;
+        case Qt::Key_Up:
+            IM_SetViewPos(OrvexV1, x, y - step());
+            return;
+        case Qt::Key_Down:
+            IM_SetViewPos(OrvexV1, x, y + step());
+            return;
+        case Qt::Key_PageUp:
+            IM_SetViewPos(OrvexV1, x, y - page);
+            return;
+        case Qt::Key_PageDown:
+            IM_SetViewPos(OrvexV1, x, y + page);
+            return;
+        case Qt::Key_F4:
+            if ((shift & ~Qt::KeypadModifier) == Qt::AltModifier) link_.endProgram();
+            return;
+        default:
+            break;
     }
-    if (isPlusKey(key) && frameHooks().zoomIn) frameHooks().zoomIn();
-    if (isMinusKey(key) && frameHooks().zoomOut) frameHooks().zoomOut();
+    if (isPlusKey(key)) link_.zoomIn();
+    if (isMinusKey(key)) link_.zoomOut();
 }
 
 void TImageView::OrvexV1KeyUp() {
     if (ZoomChanged) {
         ZoomChanged = false;
-        if (frameHooks().refreshMenus) frameHooks().refreshMenus();
+        link_.refreshMenus();
     }
-    ArrowStepCounter = 1;
+    *link_.ArrowStepCounter = 1;
 }
 
 void TImageView::OrvexV1MouseDown(int x, int y) {
@@ -223,14 +229,15 @@ bool TImageView::eventFilter(QObject* watched, QEvent* event) {
                 event->accept();
                 return false;
             }
-            default: break;
+            default:
+                break;
         }
     } else if (watched == ErrorMessage && event->type() == QEvent::MouseMove) {
         auto* move = static_cast<QMouseEvent*>(event);
         OrvexV1MouseMove(move->buttons(), move->modifiers(), int(move->position().x()),
                          int(move->position().y()));
     } else if (event->type() == QEvent::Paint && watched == widget()) {
-        if (frameHooks().formShow) frameHooks().formShow();
+        link_.formShow();
     }
     return QMdiSubWindow::eventFilter(watched, event);
 }

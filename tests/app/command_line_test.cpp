@@ -13,7 +13,6 @@
 #include "app/titles.h"
 #include "platform/message_seam.h"
 #include "qstring_printer.h"
-#include "viewer/image_window.h"
 
 namespace {
 
@@ -338,7 +337,6 @@ TEST_F(CommandLineTest, CheckPathTellsMissingFileAndFolder) {
 }
 
 TEST_F(CommandLineTest, AdoptingStoresTheProgramWideState) {
-    const bool savedMaximizeFirst = oxviewer::MaximizeFirstImage;
     oxapp::Program program;
     program.PendingFiles = QStringList{"/earlier.tif"};
 
@@ -346,10 +344,8 @@ TEST_F(CommandLineTest, AdoptingStoresTheProgramWideState) {
     oxapp::adoptCommandLine(result, program);
     EXPECT_EQ(program.PendingFiles, (QStringList{"/earlier.tif", path("a.tif")}));
     EXPECT_TRUE(program.PrintMode);
-    EXPECT_TRUE(oxviewer::MaximizeFirstImage);
+    EXPECT_TRUE(program.MaximizeFirstImage);
     EXPECT_FALSE(program.StartMaximized);
-
-    oxviewer::MaximizeFirstImage = savedMaximizeFirst;
 }
 
 TEST(Titles, BaseAndProgramTitle) {

@@ -27,10 +27,8 @@ class FrameTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // What is still kept outside the Program starts as a new run's.
-        oxviewer::MaximizeFirstImage = false;
         oxintro::IntroDone = false;
         oxintro::IntroFirstTick = true;
-        oxviewer::ArrowStepCounter = 4;
         programFolder = dir.file("program");
         configFolder = dir.file("config");
         QDir().mkpath(QString::fromStdString(programFolder));

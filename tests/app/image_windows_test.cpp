@@ -230,16 +230,16 @@ namespace {
 
 TEST_F(ImageWindowsTest, WithSlashMOnlyTheFirstWindowIsToldToMaximiseItself) {
     start();
-    oxviewer::MaximizeFirstImage = true;
+    program().MaximizeFirstImage = true;
     const QStringList names = images(3);
     queue({names[0]});
     ASSERT_TRUE(settle());
     EXPECT_TRUE(windows()[0]->isMaximized());
-    EXPECT_FALSE(oxviewer::MaximizeFirstImage) << "the flag is cleared at once";
+    EXPECT_FALSE(program().MaximizeFirstImage) << "the flag is cleared at once";
     // Later windows are not told to; they follow the frame's maximised child as children do.
     queue({names[1], names[2]});
     ASSERT_TRUE(settle());
-    EXPECT_FALSE(oxviewer::MaximizeFirstImage);
+    EXPECT_FALSE(program().MaximizeFirstImage);
     EXPECT_EQ(windows().size(), 3);
 }
 
