@@ -51,6 +51,7 @@ oxbrowse::TOpnFile::FrameLink openDialogLink(TOXView& frame, Program& program) {
     link.panel.storeStartupDirectory = [&stored](const QString& folder) {
         stored.StartupDirectory = folder;
     };
+    link.panel.style = program.style;
     link.panel.checkPath = [](const QString& path) { return CheckPath(path); };
     link.panel.programTitle = [] { return ProgramTitle(); };
     link.panel.showFrame = [&frame](bool shown) {

@@ -43,12 +43,12 @@ void TOXView::Preferences1Click() {
     hooks.closing = [this](const oxprefs::PrefDefaults&) {
         giveDefaultsToPreview(OpenImageDialog, viewDefaults(program_.settings));
     };
-    oxprefs::TPrefForm form(defaults, this, std::move(hooks));
+    oxprefs::TPrefForm form(defaults, program_.style, this, std::move(hooks));
     oxplatform::runModal(&form);
 }
 
 void TOXView::Display1Click() {
-    oxprefs::TDisplayPref dialog(this);
+    oxprefs::TDisplayPref dialog(program_.style, this);
     oxplatform::runModal(&dialog);
 }
 

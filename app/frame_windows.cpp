@@ -11,7 +11,6 @@
 #include "app/window_menu.h"
 #include "im_api.h"
 #include "imaging/view/orvexv.h"
-#include "intro/intro_flags.h"
 #include "maintenance/options_form.h"
 #include "platform/file_transfer.h"
 #include "platform/message_seam.h"
@@ -40,7 +39,8 @@ QList<TImageView*> TOXView::targets() const {
 }
 
 TImageView* TOXView::openImageWindow(const QString& path) {
-    auto* window = new TImageView(imageWindowLink(), viewDefaults(program_.settings));  // 1
+    auto* window =
+        new TImageView(imageWindowLink(), viewDefaults(program_.settings), program_.style);  // 1
     mdiArea_->addSubWindow(window);
     window->FilePath = path;  // 2
     window->OrvexV1->setFilename(path);
@@ -52,7 +52,7 @@ TImageView* TOXView::openImageWindow(const QString& path) {
 
 void TOXView::openPendingFiles() {
     std::lock_guard lock(program_.PendingLock);
-    if (program_.PrintMode || !oxintro::IntroDone) return;
+    if (program_.PrintMode || !program_.intro.IntroDone) return;
     std::optional<QStringList>& pending = program_.PendingFiles;
     while (pending && !pending->isEmpty() && OpenWindowCount < kMaxOpenWindows) {
         const QString path = pending->first();
@@ -186,7 +186,7 @@ void TOXView::DeleteClick() {
     const QString path = CurrentWindow->OrvexV1->Filename();  // 1
     oxmaintenance::OptionsAnswer answer;
     {
-        oxmaintenance::TOptionsForm dialog(this);  // 2
+        oxmaintenance::TOptionsForm dialog(program_.style, this);  // 2
         dialog.SetupOptions(QString(), QString(), "Delete file:" + path, false,
                             CurrentWindow->OrvexV1->Buffer());
         dialog.setWindowTitle("Delete File");
@@ -212,7 +212,7 @@ void TOXView::ImageInfoBox1Click() {
     }
     if (InfoBox) return;
     oxviewer::TInfoForm::FrameLink link;
-    link.ApplyStyle = [](QWidget* box) { oxprefs::ApplyDisplayStyle(box); };
+    link.ApplyStyle = [this](QWidget* box) { oxprefs::ApplyDisplayStyle(box, program_.style); };
     Settings& stored = program_.settings;
     link.StoredPosition = [&stored] { return QPoint(stored.ImageInfoX, stored.ImageInfoY); };
     link.PositionChanged = [&stored](QPoint at) {

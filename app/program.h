@@ -14,6 +14,8 @@
 #include <optional>
 
 #include "app/settings.h"
+#include "intro/intro_flags.h"
+#include "prefs/display_style.h"
 
 namespace oxapp {
 
@@ -40,6 +42,7 @@ class Program {
     bool BulkWindowOp = false;   // many image windows open or close at once
     // The arrow-key step counter that every image window shares, 1..1024.
     int ArrowStepCounter = 4;
+    oxintro::IntroFlags intro;  // IntroFirstTick, IntroDone
 
     // The application's title, which other copies look for; left empty in print mode, so that a
     // printing copy is never taken for the running one.
@@ -49,6 +52,8 @@ class Program {
     // settings themselves, read once at start-up and written once at exit.
     QString SettingsFile;
     Settings settings;
+    // The fonts and colours every window is styled with, kept in the settings file too.
+    oxprefs::DisplayStyle style;
 
     // The main frame while it exists.
     QPointer<TOXView> OXView;

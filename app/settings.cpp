@@ -23,8 +23,7 @@ namespace oxapp {
 namespace {
 
 using oxplatform::ProfileFile;
-using oxprefs::DisplayColors;
-using oxprefs::DisplayFonts;
+using oxprefs::DisplayStyle;
 
 const QString kSettingsFileName = QStringLiteral("OXView.ini");
 const QString kSystemProfileName = QStringLiteral("Win.ini");
@@ -32,10 +31,11 @@ const QString kMissing = QStringLiteral("*");
 
 enum class Kind { Text, Integer, Boolean };
 
-using Getter = std::function<int(const Settings&)>;
-using Setter = std::function<void(Settings&, int)>;
-using TextGetter = std::function<QString(const Settings&)>;
-using TextSetter = std::function<void(Settings&, const QString&)>;
+// Every key is read into and written from the variables or the display style tables.
+using Getter = std::function<int(const Settings&, const DisplayStyle&)>;
+using Setter = std::function<void(Settings&, DisplayStyle&, int)>;
+using TextGetter = std::function<QString(const Settings&, const DisplayStyle&)>;
+using TextSetter = std::function<void(Settings&, DisplayStyle&, const QString&)>;
 
 // One key of the settings file: how it is stored, its default, when ReadSettings reads it and
 // the variable it feeds.
@@ -90,21 +90,23 @@ Key writtenOnly(QString name, std::function<std::optional<int>(const FrameState&
 // Accessors of the variables, for the table below.
 template <typename T>
 Getter getter(T Settings::*member) {
-    return [member](const Settings& values) { return int(values.*member); };
+    return [member](const Settings& values, const DisplayStyle&) { return int(values.*member); };
 }
 template <typename T>
 Setter setter(T Settings::*member) {
-    return [member](Settings& values, int value) { values.*member = T(value); };
+    return [member](Settings& values, DisplayStyle&, int value) { values.*member = T(value); };
 }
 
 // Getter and setter of the bits `mask` of an integer variable, as a boolean.
 template <typename T>
 Getter bitGetter(T Settings::*member, int mask) {
-    return [member, mask](const Settings& values) { return (int(values.*member) & mask) ? 1 : 0; };
+    return [member, mask](const Settings& values, const DisplayStyle&) {
+        return (int(values.*member) & mask) ? 1 : 0;
+    };
 }
 template <typename T>
 Setter bitSetter(T Settings::*member, int mask) {
-    return [member, mask](Settings& values, int on) {
+    return [member, mask](Settings& values, DisplayStyle&, int on) {
         const int bits = int(values.*member);
         values.*member = T(on ? bits | mask : bits & ~mask);
     };
@@ -142,14 +144,18 @@ int alignmentCode(int stored) {
 
 template <typename T>
 Getter alignmentGetter(T Settings::*member) {
-    return [member](const Settings& values) { return storedAlignment(values.*member); };
+    return [member](const Settings& values, const DisplayStyle&) {
+        return storedAlignment(values.*member);
+    };
 }
 template <typename T>
 Setter alignmentSetter(T Settings::*member) {
-    return [member](Settings& values, int stored) { values.*member = T(alignmentCode(stored)); };
+    return [member](Settings& values, DisplayStyle&, int stored) {
+        values.*member = T(alignmentCode(stored));
+    };
 }
 
-void enterStartupDirectory(Settings& values, const QString& folder) {
+void enterStartupDirectory(Settings& values, DisplayStyle&, const QString& folder) {
     // A folder that cannot be entered leaves both the current folder and the setting as they
     // were.
     if (QDir::setCurrent(folder)) values.StartupDirectory = folder;
@@ -176,35 +182,43 @@ std::optional<int> windowStateValue(const FrameState& frame) {
 void addStyleSlot(std::vector<Key>& keys, int n) {
     const QString font = "Font" + QString::number(n);
     int step = 100 + 10 * n;
-    auto style = [n](bool (QFont::*get)() const, void (QFont::*set)(bool)) {
-        return std::pair<Getter, Setter>{
-            [n, get](const Settings&) { return (DisplayFonts[n].font.*get)() ? 1 : 0; },
-            [n, set](Settings&, int on) { (DisplayFonts[n].font.*set)(on); }};
+    // Accessors of this slot's font and colour.
+    auto ofFont = [n](auto get) {
+        return [n, get](const Settings&, const DisplayStyle& style) {
+            return get(style.DisplayFonts[n]);
+        };
     };
-    const auto bold = style(&QFont::bold, &QFont::setBold);
-    const auto italic = style(&QFont::italic, &QFont::setItalic);
-    const auto underline = style(&QFont::underline, &QFont::setUnderline);
-    const auto strikeOut = style(&QFont::strikeOut, &QFont::setStrikeOut);
+    auto toFont = [n](auto set) {
+        return [n, set](Settings&, DisplayStyle& style, auto value) {
+            set(style.DisplayFonts[n], value);
+        };
+    };
+    auto styleBit = [&](bool (QFont::*get)() const, void (QFont::*set)(bool)) {
+        return std::pair<Getter, Setter>{
+            ofFont([get](const oxprefs::StyleFont& f) { return (f.font.*get)() ? 1 : 0; }),
+            toFont([set](oxprefs::StyleFont& f, int on) { (f.font.*set)(on); })};
+    };
+    const auto bold = styleBit(&QFont::bold, &QFont::setBold);
+    const auto italic = styleBit(&QFont::italic, &QFont::setItalic);
+    const auto underline = styleBit(&QFont::underline, &QFont::setUnderline);
+    const auto strikeOut = styleBit(&QFont::strikeOut, &QFont::setStrikeOut);
+    using oxprefs::StyleFont;
 
-    keys.push_back(text(
-        font + "Name", step++, [n](const Settings&) { return DisplayFonts[n].font.family(); },
-        [n](Settings&, const QString& face) { DisplayFonts[n].font.setFamily(face); }));
-    keys.push_back(integer(
-        font + "Color", std::nullopt, step++,
-        [n](const Settings&) { return int(DisplayFonts[n].color); },
-        [n](Settings&, int value) { DisplayFonts[n].color = quint32(value); }));
-    keys.push_back(integer(
-        font + "Height", std::nullopt, step++,
-        [n](const Settings&) { return DisplayFonts[n].height(); },
-        [n](Settings&, int value) { DisplayFonts[n].setHeight(value); }));
-    keys.push_back(integer(
-        font + "Pitch", std::nullopt, step++,
-        [n](const Settings&) { return DisplayFonts[n].pitch; },
-        [n](Settings&, int value) { DisplayFonts[n].setPitch(value); }));
-    keys.push_back(integer(
-        font + "Size", std::nullopt, step++,
-        [n](const Settings&) { return DisplayFonts[n].size(); },
-        [n](Settings&, int value) { DisplayFonts[n].setSize(value); }));
+    keys.push_back(text(font + "Name", step++,
+                        ofFont([](const StyleFont& f) { return f.font.family(); }),
+                        toFont([](StyleFont& f, const QString& face) { f.font.setFamily(face); })));
+    keys.push_back(integer(font + "Color", std::nullopt, step++,
+                           ofFont([](const StyleFont& f) { return int(f.color); }),
+                           toFont([](StyleFont& f, int value) { f.color = quint32(value); })));
+    keys.push_back(integer(font + "Height", std::nullopt, step++,
+                           ofFont([](const StyleFont& f) { return f.height(); }),
+                           toFont([](StyleFont& f, int value) { f.setHeight(value); })));
+    keys.push_back(integer(font + "Pitch", std::nullopt, step++,
+                           ofFont([](const StyleFont& f) { return f.pitch; }),
+                           toFont([](StyleFont& f, int value) { f.setPitch(value); })));
+    keys.push_back(integer(font + "Size", std::nullopt, step++,
+                           ofFont([](const StyleFont& f) { return f.size(); }),
+                           toFont([](StyleFont& f, int value) { f.setSize(value); })));
     keys.push_back(boolean(font + "StyleBold", false, step++, bold.first, bold.second));
     keys.push_back(boolean(font + "StyleItalic", false, step++, italic.first, italic.second));
     keys.push_back(
@@ -213,8 +227,10 @@ void addStyleSlot(std::vector<Key>& keys, int n) {
         boolean(font + "StyleStrikeout", false, step++, strikeOut.first, strikeOut.second));
     keys.push_back(integer(
         "Color" + QString::number(n), std::nullopt, step++,
-        [n](const Settings&) { return int(DisplayColors[n]); },
-        [n](Settings&, int value) { DisplayColors[n] = quint32(value); }));
+        [n](const Settings&, const DisplayStyle& style) { return int(style.DisplayColors[n]); },
+        [n](Settings&, DisplayStyle& style, int value) {
+            style.DisplayColors[n] = quint32(value);
+        }));
 }
 
 // Every key, in the order WriteSettings writes them (the order of a new file). The read steps
@@ -227,10 +243,11 @@ std::vector<Key> buildKeys() {
     using S = Settings;
     std::vector<Key> keys = {
         text(
-            "StartupDirectory", 1, [](const Settings& values) { return values.StartupDirectory; },
+            "StartupDirectory", 1,
+            [](const Settings& values, const DisplayStyle&) { return values.StartupDirectory; },
             enterStartupDirectory),
         integer("SlideShowSlides", 1, 2, getter(&S::SlideShowSlides),
-                [](Settings& values, int slides) {
+                [](Settings& values, DisplayStyle&, int slides) {
                     values.SlideShowSlides = slides >= 1 && slides <= 4 ? slides : 1;
                 }),
         boolean("ShowFileNames", true, 15, getter(&S::ShowFileNames), setter(&S::ShowFileNames)),
@@ -310,18 +327,19 @@ QString booleanText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-void readKey(const ProfileFile& profile, const Key& key, Settings& values) {
+void readKey(const ProfileFile& profile, const Key& key, Settings& values, DisplayStyle& style) {
     const QString stored = readString(profile, key.name);
     if (key.kind == Kind::Text) {
-        if (stored != kMissing) key.setText(values, stored);
+        if (stored != kMissing) key.setText(values, style, stored);
         return;
     }
     const auto value = key.kind == Kind::Boolean ? readBoolean(stored, key.fallback)
                                                  : readInteger(stored, key.fallback);
-    if (value) key.set(values, *value);
+    if (value) key.set(values, style, *value);
 }
 
-std::optional<QString> storedText(const Key& key, const Settings& values, const FrameState& frame) {
+std::optional<QString> storedText(const Key& key, const Settings& values, const DisplayStyle& style,
+                                  const FrameState& frame) {
     if (key.fromFrame) {
         const auto value = key.fromFrame(frame);
         if (!value) return std::nullopt;
@@ -329,11 +347,11 @@ std::optional<QString> storedText(const Key& key, const Settings& values, const 
     }
     switch (key.kind) {
         case Kind::Text:
-            return key.getText(values);
+            return key.getText(values, style);
         case Kind::Boolean:
-            return booleanText(key.get(values) != 0);
+            return booleanText(key.get(values, style) != 0);
         case Kind::Integer:
-            return QString::number(key.get(values));
+            return QString::number(key.get(values, style));
     }
     return std::nullopt;
 }
@@ -430,7 +448,7 @@ FrameState frameState(const QWidget& frame) {
     return {frame.windowState(), frame.frameGeometry()};
 }
 
-QString ReadSettings(const QString& file, Settings& values) {
+QString ReadSettings(const QString& file, Settings& values, DisplayStyle& style) {
     ProfileFile profile(file);
     // A file that cannot be read counts as missing: every setting takes its default.
     QString error;
@@ -440,16 +458,17 @@ QString ReadSettings(const QString& file, Settings& values) {
         if (key.readStep > 0) order.push_back(&key);
     std::stable_sort(order.begin(), order.end(),
                      [](const Key* a, const Key* b) { return a->readStep < b->readStep; });
-    for (const Key* key : order) readKey(profile, *key, values);
+    for (const Key* key : order) readKey(profile, *key, values, style);
     if (read) return {};
     return "The settings could not be read from \"" + file + "\".\n" + error +
            "\nThe default settings are used, and the file is left as it is.";
 }
 
-bool WriteSettings(const QString& file, const Settings& values, const FrameState& frame) {
+bool WriteSettings(const QString& file, const Settings& values, const DisplayStyle& style,
+                   const FrameState& frame) {
     return rewriteSettingsFile(file, [&](const KeyWriter& write) {
         for (const Key& key : keys())
-            if (const auto text = storedText(key, values, frame)) write(key.name, *text);
+            if (const auto text = storedText(key, values, style, frame)) write(key.name, *text);
     });
 }
 

@@ -14,6 +14,10 @@
 
 class QWidget;
 
+namespace oxprefs {
+struct DisplayStyle;
+}
+
 namespace oxapp {
 
 // The program-wide variables, each named by its key. Before ReadSettings they hold zero values;
@@ -67,18 +71,19 @@ struct FrameState {
 };
 FrameState frameState(const QWidget& frame);
 
-// Reads every key of `file` into `values` and the display style tables. Missing keys, "*", empty
-// values and numbers that are not numbers take the key's default; nothing is shown, so that
-// start-up always goes on. May change the process's current folder to StartupDirectory.
-// A settings file that is there but cannot be read (no permission, not a regular file, too
-// large) gives every default too; the answer is then the message that tells the user so, and
-// the caller should not write the settings over that file. Answers an empty text otherwise.
-QString ReadSettings(const QString& file, Settings& values);
+// Reads every key of `file` into `values` and the display style tables of `style`. Missing keys,
+// "*", empty values and numbers that are not numbers take the key's default; nothing is shown, so
+// that start-up always goes on. May change the process's current folder to StartupDirectory. A
+// settings file that is there but cannot be read (no permission, not a regular file, too large)
+// gives every default too; the answer is then the message that tells the user so, and the caller
+// should not write the settings over that file. Answers an empty text otherwise.
+QString ReadSettings(const QString& file, Settings& values, oxprefs::DisplayStyle& style);
 
-// Writes every key of `values` and `frame` into `file`, in the file's order, through one atomic
-// save. A failure is reported once in a message box (no owner, captioned with the program
+// Writes every key of `values`, `style` and `frame` into `file`, in the file's order, through one
+// atomic save. A failure is reported once in a message box (no owner, captioned with the program
 // title) and leaves the old file as it was; answers whether the file was written.
-bool WriteSettings(const QString& file, const Settings& values, const FrameState& frame);
+bool WriteSettings(const QString& file, const Settings& values, const oxprefs::DisplayStyle& style,
+                   const FrameState& frame);
 
 // The image maintenance window's confirmation options, which it reads when it is created and
 // writes when it is destroyed.

@@ -19,7 +19,6 @@
 #include "app/window_menu.h"
 #include "im_api.h"
 #include "intro/about_box.h"
-#include "intro/intro_flags.h"
 #include "intro/intro_form.h"
 #include "platform/handoff_channel.h"
 #include "platform/help_window.h"
@@ -172,9 +171,9 @@ void TOXView::bindHandlers() {
 }
 
 void TOXView::FormCreate() {
-    oxprefs::CreateDisplayStyle();               // 1
-    HelpFile = programFiles().helpFile;          // 2
-    program_.SettingsFile = chooseSettingsFile(  // 3
+    program_.style = oxprefs::CreateDisplayStyle();  // 1
+    HelpFile = programFiles().helpFile;              // 2
+    program_.SettingsFile = chooseSettingsFile(      // 3
         setup_.settingsLocations.value_or(SettingsLocations::standard()));
     for (const char* name : {"View1", "Zoom1", "Align1"})  // 4
         menu(name)->menuAction()->setVisible(false);
@@ -183,14 +182,14 @@ void TOXView::FormCreate() {
         program_.ApplicationTitle = ProgramTitle();
         setWindowTitle(ProgramTitle());
     }
-    installHandCursor();                                                       // 8
-    colourDepthTest();                                                         // 9
-    settingsUnread_ = ReadSettings(program_.SettingsFile, program_.settings);  // 10
+    installHandCursor();                                                                       // 8
+    colourDepthTest();                                                                         // 9
+    settingsUnread_ = ReadSettings(program_.SettingsFile, program_.settings, program_.style);  // 10
     // The stored suspend mask reaches the engine now, not only once the preferences dialog
     // has been opened.
     IM_SetSuspendMask(program_.settings.SuspendMask);
     // 11: the frame's state comes from StartMaximized as the program shows it.
-    oxprefs::ApplyDisplayStyle(this);  // 12
+    oxprefs::ApplyDisplayStyle(this, program_.style);  // 12
     // Other copies find this one through the channel, which listens before the lock goes.
     if (setup_.runtimeFolder && !program_.PrintMode) {
         handoff_ = std::make_unique<oxplatform::HandoffServer>(
@@ -238,13 +237,14 @@ void TOXView::FormPaint() {
         if (program_.filesWaiting()) QTimer::singleShot(0, this, &TOXView::TestBufferTimerTimer);
     };
     if (!setup_.runIntro) {
-        oxintro::IntroDone = true;
+        program_.intro.IntroDone = true;
         introEnded();
         return;
     }
     // The intro keeps the frame from input while it runs, shown or not.
     oxintro::TIntroForm intro(
-        this, [this] { return program_.filesWaiting(); }, introEnded);  // 3
+        program_.intro, this, program_.style, [this] { return program_.filesWaiting(); },
+        introEnded);  // 3
     intro.run();
 }
 
@@ -277,7 +277,7 @@ void TOXView::FormClose() {
     if (InfoBox) InfoBox->hide();
     // Settings that could not be read are defaults; written, they would replace the user's.
     if (settingsUnread_.isEmpty())
-        WriteSettings(program_.SettingsFile, program_.settings, frameState(*this));
+        WriteSettings(program_.SettingsFile, program_.settings, program_.style, frameState(*this));
     QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
     handoff_.reset();
     IM_DeInit();
@@ -334,7 +334,7 @@ void TOXView::showHelpIndex() {
 }
 
 void TOXView::showAbout() {
-    oxintro::TDemo1AboutBox box(ProgramTitle(), this);
+    oxintro::TDemo1AboutBox box(ProgramTitle(), program_.style, this);
     oxplatform::runModal(&box);
 }
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "platform/message_seam.h"
-#include "prefs/display_style.h"
 #include "platform/screen_place.h"
+#include "prefs/display_style.h"
 
 namespace oxapp {
 
@@ -43,7 +43,8 @@ bool isEnter(int key) {
 
 }  // namespace
 
-TDemo1GetInfo::TDemo1GetInfo(int currentScale, ZoomSetter setZoom, QWidget* parent)
+TDemo1GetInfo::TDemo1GetInfo(int currentScale, ZoomSetter setZoom,
+                             const oxprefs::DisplayStyle& style, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), setZoom_(std::move(setZoom)) {
     setObjectName("Demo1GetInfo");
     setWindowTitle("Select Zoom Percentage");
@@ -54,7 +55,7 @@ TDemo1GetInfo::TDemo1GetInfo(int currentScale, ZoomSetter setZoom, QWidget* pare
     setAutoFillBackground(true);
     buildPanel();
     buildButtons();
-    FormCreate(currentScale);
+    FormCreate(currentScale, style);
     oxplatform::centreOnScreen(this);
 }
 
@@ -102,8 +103,8 @@ void TDemo1GetInfo::buildButtons() {
     connect(Cancelbutton, &QPushButton::clicked, this, &TDemo1GetInfo::CancelbuttonClick);
 }
 
-void TDemo1GetInfo::FormCreate(int currentScale) {
-    oxprefs::ApplyDisplayStyle(this);
+void TDemo1GetInfo::FormCreate(int currentScale, const oxprefs::DisplayStyle& style) {
+    oxprefs::ApplyDisplayStyle(this, style);
     if (currentScale > 0) Edit1->setText(QString::number(currentScale));
 }
 

@@ -12,7 +12,6 @@
 #include "app/toxview.h"
 #include "bench_support.h"
 #include "core/engine.h"
-#include "intro/intro_flags.h"
 #include "viewer/image_window.h"
 
 namespace {
@@ -36,7 +35,6 @@ QTemporaryDir& settingsFolder() {
 
 std::unique_ptr<oxapp::TOXView> startFrame(oxapp::Program& program, const QStringList& names) {
     program.PendingFiles = names;
-    oxintro::IntroDone = false;
     oxapp::FrameSetup setup;
     const QString folder = settingsFolder().path();
     setup.settingsLocations =

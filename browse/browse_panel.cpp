@@ -240,7 +240,7 @@ void BrowsePanel::FormCreate() {
     startPreviewTimer();
     SizeLabel->clear();
     CreatedLabel->clear();
-    oxprefs::ApplyDisplayStyle(this);  // 2
+    oxprefs::ApplyDisplayStyle(this, link_.style);  // 2
     FileListBox1->setIntegralHeight(true);
     oxviewer::giveViewDefaults(*OrvexV1, link_.viewDefaults());  // 3
     const QString startup = link_.startupDirectory();            // 4

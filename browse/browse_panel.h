@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "prefs/display_style.h"
 #include "viewer/image_status.h"
 #include "viewer/view_defaults.h"
 
@@ -47,6 +48,7 @@ struct BrowseFrameLink {
     std::function<QString()> programTitle;
     // Hides the main frame (false) while the window is minimized, and shows it again.
     std::function<void(bool shown)> showFrame;
+    oxprefs::DisplayStyle style;  // the program's, as it stands when the window is made
 };
 
 // The plain values in which the browse windows differ.

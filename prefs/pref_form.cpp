@@ -16,8 +16,6 @@
 
 namespace oxprefs {
 
-bool PrefLoading = false;
-
 namespace {
 
 constexpr int kClientWidth = 480;
@@ -109,7 +107,8 @@ QLabel* label(const char* name, const QString& text, QWidget* parent) {
 
 }  // namespace
 
-TPrefForm::TPrefForm(PrefDefaults& defaults, QWidget* mainFrame, Hooks hooks)
+TPrefForm::TPrefForm(PrefDefaults& defaults, const DisplayStyle& displayStyle, QWidget* mainFrame,
+                     Hooks hooks)
     : QDialog(mainFrame, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       defaults_(defaults),
@@ -127,7 +126,7 @@ TPrefForm::TPrefForm(PrefDefaults& defaults, QWidget* mainFrame, Hooks hooks)
     BitBtn1->setGeometry(195, 276, 89, 33);
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    FormCreate();
+    FormCreate(displayStyle);
     BitBtn1->setFocus();
     oxplatform::centreOnScreen(this);
 }
@@ -181,8 +180,8 @@ void TPrefForm::buildSuspend() {
     }
 }
 
-void TPrefForm::FormCreate() {
-    ApplyDisplayStyle(this);  // 1
+void TPrefForm::FormCreate(const DisplayStyle& displayStyle) {
+    ApplyDisplayStyle(this, displayStyle);  // 1
     fitControlsToFonts();
     const int scaleItem = -defaults_.scale;  // 2
     ScalingAttributes->setCurrentIndex(scaleItem >= 0 && scaleItem < kScalingChoices ? scaleItem

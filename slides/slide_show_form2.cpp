@@ -86,7 +86,7 @@ void TSlideShowForm2::FormCreate() {
     buildViews();
     buildNamePanels();
     buildFileNamePanel();
-    oxprefs::ApplyDisplayStyle(this);
+    oxprefs::ApplyDisplayStyle(this, values_.style);
     link_.showFrame(false);
     link_.showBuilder(false);
     Paused = false;

@@ -43,7 +43,8 @@ class Client : public QWidget {
 
 }  // namespace
 
-TImageView::TImageView(FrameLink link, const ViewDefaults& defaults, QWidget* parent)
+TImageView::TImageView(FrameLink link, const ViewDefaults& defaults,
+                       const oxprefs::DisplayStyle& style, QWidget* parent)
     : QMdiSubWindow(parent), link_(std::move(link)) {
     setAttribute(Qt::WA_DeleteOnClose);
     static const QIcon icon(":/icons/oxview.png");
@@ -90,22 +91,22 @@ TImageView::TImageView(FrameLink link, const ViewDefaults& defaults, QWidget* pa
     };
     OrvexV1->OnKeyUp = [this](QObject*, int&, Qt::KeyboardModifiers) { OrvexV1KeyUp(); };
     OrvexV1->OnkeyPress = [](QObject*, QString& text) { text.clear(); };
-    FormCreate(defaults);
+    FormCreate(defaults, style);
 }
 
 TImageView::~TImageView() {
     FormDestroy();
 }
 
-void TImageView::FormCreate(const ViewDefaults& defaults) {
+void TImageView::FormCreate(const ViewDefaults& defaults, const oxprefs::DisplayStyle& style) {
     ResetStatus(Tracker, OrvexV1);  // 2
     MenuEntry = nullptr;
     DoubleHeightOn = false;
     Edit1->move(-200, Edit1->y());       // 3
     if (link_.takeMaximizeFirstImage())  // 4
         setWindowState(windowState() | Qt::WindowMaximized);
-    oxprefs::ApplyDisplayStyle(this);  // 5
-    Rotation = 0;                      // 6
+    oxprefs::ApplyDisplayStyle(this, style);  // 5
+    Rotation = 0;                             // 6
     setWindowTitle(QString());
     giveViewDefaults(*OrvexV1, defaults);                      // 8
     link_.created(this);                                       // 1, 7, 9

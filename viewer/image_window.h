@@ -23,6 +23,10 @@ namespace oxim {
 class TOrvexV;
 }
 
+namespace oxprefs {
+struct DisplayStyle;
+}
+
 namespace oxviewer {
 
 class TImageView : public QMdiSubWindow {
@@ -53,8 +57,10 @@ class TImageView : public QMdiSubWindow {
         int* ArrowStepCounter = nullptr;
     };
 
-    // Runs FormCreate: the window takes `defaults` and tells the frame through `link`.
-    TImageView(FrameLink link, const ViewDefaults& defaults, QWidget* parent = nullptr);
+    // Runs FormCreate: the window is styled with `style`, takes `defaults` and tells the frame
+    // through `link`.
+    TImageView(FrameLink link, const ViewDefaults& defaults, const oxprefs::DisplayStyle& style,
+               QWidget* parent = nullptr);
     ~TImageView() override;
 
     // Fields other windows read and write.
@@ -85,7 +91,7 @@ class TImageView : public QMdiSubWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void FormCreate(const ViewDefaults& defaults);
+    void FormCreate(const ViewDefaults& defaults, const oxprefs::DisplayStyle& style);
     void FormDestroy();
     void OrvexV1KeyDown(int key, Qt::KeyboardModifiers shift);
     void OrvexV1KeyUp();

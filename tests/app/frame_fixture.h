@@ -16,7 +16,6 @@
 #include "app/toxview.h"
 #include "app/window_menu.h"
 #include "imaging/view/orvexv.h"
-#include "intro/intro_flags.h"
 #include "platform/message_seam.h"
 #include "support/test_images.h"
 #include "viewer/image_window.h"
@@ -26,9 +25,6 @@ namespace oxtest {
 class FrameTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // What is still kept outside the Program starts as a new run's.
-        oxintro::IntroDone = false;
-        oxintro::IntroFirstTick = true;
         programFolder = dir.file("program");
         configFolder = dir.file("config");
         QDir().mkpath(QString::fromStdString(programFolder));

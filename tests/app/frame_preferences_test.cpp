@@ -75,11 +75,7 @@ class FramePreferencesTest : public oxtest::FrameTest {
         oxplatform::setModalHook(nullptr);
     }
     // Ends this run as the program ends; the next start() runs with the same folders.
-    void stop() {
-        newRun();
-        oxintro::IntroDone = false;
-        oxintro::IntroFirstTick = true;
-    }
+    void stop() { newRun(); }
     TImageView* openOne(const std::string& name) {
         queue({QString::fromStdString(image(name))});
         EXPECT_TRUE(settle());
@@ -177,7 +173,7 @@ TEST_F(FramePreferencesTest, DisplayRestylesTheFrameAndOnlyWindowsCreatedAfter) 
         QTest::mouseClick(dialog->Button1, Qt::LeftButton);
         dialog->close();
     });
-    EXPECT_EQ(oxprefs::DisplayFonts[oxprefs::kLabelsSlot].font.family(), "DejaVu Serif");
+    EXPECT_EQ(program().style.DisplayFonts[oxprefs::kLabelsSlot].font.family(), "DejaVu Serif");
     EXPECT_EQ(probe->font().family(), "DejaVu Serif");
     EXPECT_EQ(before->ErrorMessage->font(), oldFont);
     TImageView* after = openOne("after.bmp");

@@ -37,7 +37,7 @@ TEST_F(ImageWindowsTest, WaitingFilesOpenOnlyOnceTheIntroHasEnded) {
     ASSERT_EQ(windows().size(), 2);
     EXPECT_EQ(windows()[0]->FilePath, names[0]);
     EXPECT_EQ(windows()[1]->windowTitle(), names[1]);
-    EXPECT_TRUE(oxintro::IntroDone);
+    EXPECT_TRUE(program().intro.IntroDone);
     // A name handed over later opens at the next poll.
     const QString later = QString::fromStdString(image("later.bmp"));
     EXPECT_EQ(frame->HandOffReceived(7136, later.toUtf8()), 1);

@@ -25,9 +25,6 @@
 
 namespace {
 
-using oxprefs::DisplayColors;
-using oxprefs::DisplayFonts;
-
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -79,7 +76,7 @@ class SettingsTest : public ::testing::Test {
         QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ReadOther |
                                               QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
         savedFolder = QDir::currentPath();
-        oxprefs::CreateDisplayStyle();
+        program.style = oxprefs::CreateDisplayStyle();
         program.SettingsFile = path("OXView.ini");
         oxplatform::setMessageResponder([this](const oxplatform::MessageRecord& m) {
             messages.push_back(m);
@@ -89,7 +86,6 @@ class SettingsTest : public ::testing::Test {
     void TearDown() override {
         oxplatform::setMessageResponder(nullptr);
         QDir::setCurrent(savedFolder);
-        oxprefs::CreateDisplayStyle();
         // Folders made read-only by a test must be writable again to be removed.
         for (const QString& folder : readOnlyFolders)
             QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOwner);
@@ -99,9 +95,11 @@ class SettingsTest : public ::testing::Test {
 
     // The store's functions on this test's settings and file.
     oxapp::Settings& settings() { return program.settings; }
-    QString readSettings() { return oxapp::ReadSettings(program.SettingsFile, program.settings); }
+    QString readSettings() {
+        return oxapp::ReadSettings(program.SettingsFile, program.settings, program.style);
+    }
     bool writeSettings(const oxapp::FrameState& frame) {
-        return oxapp::WriteSettings(program.SettingsFile, program.settings, frame);
+        return oxapp::WriteSettings(program.SettingsFile, program.settings, program.style, frame);
     }
     oxapp::VerifyOptions readVerifyOptions() {
         return oxapp::readVerifyOptions(program.SettingsFile);
@@ -127,7 +125,7 @@ class SettingsTest : public ::testing::Test {
 
     void readText(const QByteArray& lines) {
         settings() = {};
-        oxprefs::CreateDisplayStyle();
+        program.style = oxprefs::CreateDisplayStyle();
         writeFile(program.SettingsFile, settingsText(lines));
         readSettings();
     }
@@ -217,35 +215,37 @@ TEST_F(SettingsTest, StoredTextsGiveValues) {
          [&] { EXPECT_EQ(settings().SlideTime, 5000); }},
         {"Font5Name=DejaVu Serif\nFont5Height=-20\nFont5StyleBold=True\nFont5StyleItalic=yes",
          [&] {
-             EXPECT_EQ(DisplayFonts[5].font.family(), "DejaVu Serif");
-             EXPECT_EQ(DisplayFonts[5].height(), -20);
-             EXPECT_TRUE(DisplayFonts[5].font.bold());
-             EXPECT_TRUE(DisplayFonts[5].font.italic());
-             EXPECT_FALSE(DisplayFonts[5].font.underline());
-             EXPECT_FALSE(DisplayFonts[4].font.bold());
+             EXPECT_EQ(program.style.DisplayFonts[5].font.family(), "DejaVu Serif");
+             EXPECT_EQ(program.style.DisplayFonts[5].height(), -20);
+             EXPECT_TRUE(program.style.DisplayFonts[5].font.bold());
+             EXPECT_TRUE(program.style.DisplayFonts[5].font.italic());
+             EXPECT_FALSE(program.style.DisplayFonts[5].font.underline());
+             EXPECT_FALSE(program.style.DisplayFonts[4].font.bold());
          }},
         // The size is read after the height and wins, whatever the order in the file.
-        {"Font2Size=15\nFont2Height=-40", [&] { EXPECT_EQ(DisplayFonts[2].font.pointSize(), 15); }},
+        {"Font2Size=15\nFont2Height=-40",
+         [&] { EXPECT_EQ(program.style.DisplayFonts[2].font.pointSize(), 15); }},
         {"Font0Pitch=2\nFont0StyleUnderline=1\nFont0StyleStrikeout=T",
          [&] {
-             EXPECT_TRUE(DisplayFonts[0].font.fixedPitch());
-             EXPECT_TRUE(DisplayFonts[0].font.underline());
-             EXPECT_TRUE(DisplayFonts[0].font.strikeOut());
+             EXPECT_TRUE(program.style.DisplayFonts[0].font.fixedPitch());
+             EXPECT_TRUE(program.style.DisplayFonts[0].font.underline());
+             EXPECT_TRUE(program.style.DisplayFonts[0].font.strikeOut());
          }},
         {"Color3=255\nFont8Color=-2147483640\nColor8=16711680",
          [&] {
-             EXPECT_EQ(DisplayColors[3], 255u);
-             EXPECT_EQ(DisplayFonts[8].color, 0x80000008u);
-             EXPECT_EQ(DisplayColors[8], 0x00FF0000u);
+             EXPECT_EQ(program.style.DisplayColors[3], 255u);
+             EXPECT_EQ(program.style.DisplayFonts[8].color, 0x80000008u);
+             EXPECT_EQ(program.style.DisplayColors[8], 0x00FF0000u);
          }},
         {"Font1Height=-2147483648\nFont1Size=2147483647",
-         [&] { EXPECT_EQ(DisplayFonts[1].size(), 10000); }},
+         [&] { EXPECT_EQ(program.style.DisplayFonts[1].size(), 10000); }},
         // Keys whose default is the current value keep it.
         {"Color3=red\nFont3Height=\nFont3Name=*",
          [&] {
-             EXPECT_EQ(DisplayColors[3], 0x80000005u);
-             EXPECT_EQ(DisplayFonts[3].height(), oxprefs::StyleFont{QApplication::font()}.height());
-             EXPECT_EQ(DisplayFonts[3].font.family(), QApplication::font().family());
+             EXPECT_EQ(program.style.DisplayColors[3], 0x80000005u);
+             EXPECT_EQ(program.style.DisplayFonts[3].height(),
+                       oxprefs::StyleFont{QApplication::font()}.height());
+             EXPECT_EQ(program.style.DisplayFonts[3].font.family(), QApplication::font().family());
          }},
     };
     for (const ReadCase& c : cases) {
@@ -274,7 +274,7 @@ TEST_F(SettingsTest, MissingFileOrSectionGivesEveryDefault) {
         EXPECT_EQ(s.Scaling, 0);
         EXPECT_EQ(s.AlignH, oxim::IM_ALIGNH_CENTER);
         EXPECT_EQ(s.AlignV, oxim::IM_ALIGNV_CENTER);
-        EXPECT_EQ(DisplayColors[0], 0x8000000Fu);
+        EXPECT_EQ(program.style.DisplayColors[0], 0x8000000Fu);
     };
     EXPECT_EQ(readSettings(), "") << "a missing file is no problem to tell";
     {
@@ -347,7 +347,7 @@ TEST_F(SettingsTest, FirstRunWritesEveryKeyInOrder) {
     ASSERT_EQ(oxprefs::screenPixelsPerInch(), 96) << "the expected file assumes 96 dpi";
     const QFont savedFont = QApplication::font();
     QApplication::setFont(QFont("DejaVu Sans", 10));
-    oxprefs::CreateDisplayStyle();
+    program.style = oxprefs::CreateDisplayStyle();
     QApplication::setFont(savedFont);
 
     readSettings();
@@ -367,7 +367,7 @@ TEST_F(SettingsTest, ValuesSurviveAWriteAndARead) {
     ASSERT_TRUE(writeSettings({Qt::WindowMaximized, {}}));
     const oxapp::Settings written = settings();
     settings() = {};
-    oxprefs::CreateDisplayStyle();
+    program.style = oxprefs::CreateDisplayStyle();
     readSettings();
     EXPECT_EQ(settings().SlideTime, 750);
     EXPECT_EQ(settings().AlignH, oxim::IM_ALIGNH_LEFT);
@@ -375,10 +375,10 @@ TEST_F(SettingsTest, ValuesSurviveAWriteAndARead) {
     EXPECT_EQ(settings().DefaultAttributes, written.DefaultAttributes);
     EXPECT_EQ(settings().SuspendMask, 127 - 16);
     EXPECT_EQ(settings().SlideShowSlides, 3);
-    EXPECT_EQ(DisplayColors[4], 4660u);
-    EXPECT_EQ(DisplayFonts[4].font.family(), "DejaVu Serif");
-    EXPECT_EQ(DisplayFonts[4].size(), 14);
-    EXPECT_TRUE(DisplayFonts[4].font.italic());
+    EXPECT_EQ(program.style.DisplayColors[4], 4660u);
+    EXPECT_EQ(program.style.DisplayFonts[4].font.family(), "DejaVu Serif");
+    EXPECT_EQ(program.style.DisplayFonts[4].size(), 14);
+    EXPECT_TRUE(program.style.DisplayFonts[4].font.italic());
     const QString text = QString::fromUtf8(readAll(program.SettingsFile));
     EXPECT_TRUE(text.contains("AlignH=0\n"));
     EXPECT_TRUE(text.contains("AlignV=2\n"));

@@ -56,7 +56,7 @@ TEST_F(BrowsePanelTest, CreationListsTheStartupFolderAndPreviewsItsFirstFile) {
 
 // AB1.TIF, ABC.TIF and B.TIF with B.TIF current.
 class TypeAheadTest : public OpenDialogTest {
-protected:
+  protected:
     void SetUp() override {
         OpenDialogTest::SetUp();
         for (const char* name : {"AB1.TIF", "ABC.TIF", "B.TIF"}) bmp(pictures, name);
@@ -483,12 +483,13 @@ TEST_F(OpenDialogTest, ListKindsTakeTheirOwnStyleSlots) {
     bmp(pictures, "a.bmp");
     start();
     using namespace oxprefs;
-    DisplayColors[kComboBoxesSlot] = 0x0000FF;
-    DisplayColors[kDirectoryListsSlot] = 0x00FF00;
-    DisplayColors[kEditBoxesSlot] = 0xFF0000;
-    DisplayColors[kFileListsSlot] = 0x00FFFF;
-    DisplayColors[kListBoxesSlot] = 0x808080;
-    DisplayFonts[kFileListsSlot].font.setPixelSize(15);
+    DisplayStyle& style = program().style;
+    style.DisplayColors[kComboBoxesSlot] = 0x0000FF;
+    style.DisplayColors[kDirectoryListsSlot] = 0x00FF00;
+    style.DisplayColors[kEditBoxesSlot] = 0xFF0000;
+    style.DisplayColors[kFileListsSlot] = 0x00FFFF;
+    style.DisplayColors[kListBoxesSlot] = 0x808080;
+    style.DisplayFonts[kFileListsSlot].font.setPixelSize(15);
     const bool ended = runDialog(pictures, [&](TOpnFile& d) {
         auto base = [](QWidget* w) { return w->palette().color(QPalette::Active, QPalette::Base); };
         // Drive lists are coloured as edit boxes, never as combo boxes; no list is a plain list.
