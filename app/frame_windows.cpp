@@ -83,6 +83,7 @@ TImageView::FrameLink TOXView::imageWindowLink() {
         return std::exchange(program_.MaximizeFirstImage, false);
     };
     link.ArrowStepCounter = &program_.ArrowStepCounter;
+    link.Info = &program_.info;
     return link;
 }
 
@@ -225,13 +226,13 @@ void TOXView::ImageInfoBox1Click() {
         if (QAction* a = item("ImageInfoBox1")) a->setChecked(false);
         InfoBox = nullptr;
     };
-    InfoBox = new oxviewer::TInfoForm(link, this);
+    InfoBox = new oxviewer::TInfoForm(program_.info, link, this);
 }
 
 void TOXView::pollWindow(TImageView* window, bool& unfinished) {
     oxviewer::TImageStatus& tracker = window->Tracker;
     if (oxviewer::PollStatus(tracker)) {
-        if (InfoBox && oxviewer::InfoTracker == &tracker) InfoBox->ShowTracker(&tracker);
+        if (InfoBox && program_.info.InfoTracker == &tracker) InfoBox->ShowTracker(&tracker);
         if (tracker.LastStatus >= 0 && (tracker.LastStatus & 8)) {
             window->setWindowTitle(window->OrvexV1->Filename());
             window->showError(tracker.ErrorText);

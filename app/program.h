@@ -16,6 +16,7 @@
 #include "app/settings.h"
 #include "intro/intro_flags.h"
 #include "prefs/display_style.h"
+#include "viewer/info_tracking.h"
 
 namespace oxapp {
 
@@ -43,6 +44,8 @@ class Program {
     // The arrow-key step counter that every image window shares, 1..1024.
     int ArrowStepCounter = 4;
     oxintro::IntroFlags intro;  // IntroFirstTick, IntroDone
+    // The tracker the image info box shows (InfoTracker), and the box while it exists.
+    oxviewer::InfoTracking info;
 
     // The application's title, which other copies look for; left empty in print mode, so that a
     // printing copy is never taken for the running one.

@@ -254,7 +254,7 @@ void TOXView::FormShow() {
 }
 
 void TOXView::FormMouseMove() {
-    oxviewer::SetInfoTracker(nullptr);
+    program_.info.SetInfoTracker(nullptr);
 }
 
 int TOXView::HandOffReceived(quint32 code, const QByteArray& name) {

@@ -251,7 +251,7 @@ void TOXView::RefreshMenus() {
     setWindowTitle(ProgramTitle() + "    " + c.Filename());           // 9
     item("PrintImage1")->setEnabled(true);                            // 10
     item("DoubleHeight")->setChecked(CurrentWindow->DoubleHeightOn);  // 11
-    if (InfoBox) InfoBox->ShowTracker(oxviewer::InfoTracker);         // 12
+    if (InfoBox) InfoBox->ShowTracker(program_.info.InfoTracker);     // 12
 }
 
 }  // namespace oxapp

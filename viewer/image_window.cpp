@@ -11,7 +11,7 @@
 #include "im_api.h"
 #include "imaging/view/orvexv.h"
 #include "prefs/display_style.h"
-#include "viewer/info_form.h"
+#include "viewer/info_tracking.h"
 
 namespace oxviewer {
 
@@ -117,9 +117,9 @@ void TImageView::FormCreate(const ViewDefaults& defaults, const oxprefs::Display
 void TImageView::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    if (InfoTracker == &Tracker) SetInfoTracker(nullptr);  // 1
-    OrvexV1->setFilename(QString());                       // 3
-    link_.destroyed(this);                                 // 2, 4–8
+    if (link_.Info->InfoTracker == &Tracker) link_.Info->SetInfoTracker(nullptr);  // 1
+    OrvexV1->setFilename(QString());                                               // 3
+    link_.destroyed(this);                                                         // 2, 4–8
 }
 
 void TImageView::closeEvent(QCloseEvent* event) {
@@ -205,7 +205,7 @@ void TImageView::OrvexV1MouseDown(int x, int y) {
 
 void TImageView::OrvexV1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x,
                                   int y) {
-    SetInfoTracker(&Tracker);
+    link_.Info->SetInfoTracker(&Tracker);
     if (buttons == Qt::LeftButton && (shift & ~Qt::KeypadModifier) == Qt::NoModifier)
         IM_SetViewPos(OrvexV1, ViewX + DownX - x, ViewY + DownY - y);
 }

@@ -29,6 +29,8 @@ struct DisplayStyle;
 
 namespace oxviewer {
 
+class InfoTracking;
+
 class TImageView : public QMdiSubWindow {
     Q_OBJECT
   public:
@@ -52,9 +54,10 @@ class TImageView : public QMdiSubWindow {
         // "/M": answers whether this window is the first one since and so opens maximised,
         // and clears the flag.
         std::function<bool()> takeMaximizeFirstImage;
-        // The arrow-key step counter that every image window shares: 4 at program start,
-        // 1..1024. Kept by the program.
+        // What every image window shares, kept by the program: the arrow-key step counter
+        // (4 at program start, 1..1024) and the tracker the info box shows.
         int* ArrowStepCounter = nullptr;
+        InfoTracking* Info = nullptr;
     };
 
     // Runs FormCreate: the window is styled with `style`, takes `defaults` and tells the frame

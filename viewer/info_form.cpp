@@ -5,14 +5,11 @@
 #include <QLabel>
 
 #include "viewer/image_status.h"
+#include "viewer/info_tracking.h"
 
 namespace oxviewer {
 
-TImageStatus* InfoTracker = nullptr;
-
 namespace {
-
-TInfoForm* existingBox = nullptr;
 
 constexpr int kClientWidth = 286;
 constexpr int kDesignClientHeight = 106;
@@ -23,7 +20,7 @@ constexpr int kErrorBit = 8;
 
 // Labels take the size of their text, also when the display style changes their font.
 class FittingLabel : public QLabel {
-public:
+  public:
     FittingLabel(const QString& name, const QString& text, QWidget* parent, int x, int y)
         : QLabel(text, parent) {
         setObjectName(name);
@@ -31,7 +28,7 @@ public:
         adjustSize();
     }
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override {
         QLabel::changeEvent(event);
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
@@ -52,35 +49,26 @@ QLabel* captionAndValue(QWidget* parent, int number, const QString& caption,
 
 }  // namespace
 
-void SetInfoTracker(TImageStatus* tracker) {
-    if (tracker == InfoTracker) return;
-    InfoTracker = tracker;
-    if (TInfoForm* box = TInfoForm::Existing()) box->ShowTracker(tracker);
-}
-
-TInfoForm::TInfoForm(FrameLink link, QWidget* parent)
+TInfoForm::TInfoForm(InfoTracking& tracking, FrameLink link, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      tracking_(tracking),
       link_(std::move(link)) {
-    Q_ASSERT(!existingBox);
-    existingBox = this;
+    Q_ASSERT(!tracking_.box_);
+    tracking_.box_ = this;
     setObjectName(QStringLiteral("InfoForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Image Information"));
     setFixedSize(kClientWidth, kDesignClientHeight);
     createLabels();
     if (link_.ApplyStyle) link_.ApplyStyle(this);
-    ShowTracker(InfoTracker);
+    ShowTracker(tracking_.InfoTracker);
     show();
 }
 
 TInfoForm::~TInfoForm() {
-    if (existingBox == this) existingBox = nullptr;
+    if (tracking_.box_ == this) tracking_.box_ = nullptr;
     if (link_.Destroyed) link_.Destroyed();
-}
-
-TInfoForm* TInfoForm::Existing() {
-    return existingBox;
 }
 
 void TInfoForm::createLabels() {
@@ -113,7 +101,7 @@ void TInfoForm::createLabels() {
 }
 
 void TInfoForm::ShowTracker(TImageStatus* tracker) {
-    InfoTracker = tracker;
+    tracking_.InfoTracker = tracker;
     if (!tracker) {
         collapse();
         return;

@@ -352,10 +352,10 @@ TEST_F(ViewCommandsTest, TheInfoBoxFollowsThePointerAndCollapsesOverTheFrame) {
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(ws[1]->OrvexV1, &move);
-    EXPECT_EQ(oxviewer::InfoTracker, &ws[1]->Tracker);
+    EXPECT_EQ(program().info.InfoTracker, &ws[1]->Tracker);
     EXPECT_EQ(frame->InfoBox->DimLabel->text(), "50x20");
     QCoreApplication::sendEvent(frame->MdiArea()->viewport(), &move);
-    EXPECT_EQ(oxviewer::InfoTracker, nullptr);
+    EXPECT_EQ(program().info.InfoTracker, nullptr);
     EXPECT_LE(frame->InfoBox->height(), 1) << "collapsed to its title bar";
     // Closing and opening it again puts it back where it was.
     frame->InfoBox->move(300, 200);
@@ -375,7 +375,7 @@ TEST_F(ViewCommandsTest, TheInfoBoxShowsTheErrorTextOfAFailedImage) {
     queue({QString::fromStdString(bad)});
     ASSERT_TRUE(settle());
     frame->item("ImageInfoBox1")->trigger();
-    oxviewer::SetInfoTracker(&windows()[0]->Tracker);
+    program().info.SetInfoTracker(&windows()[0]->Tracker);
     EXPECT_TRUE(frame->InfoBox->ErrorMessage->text().startsWith("Error("));
     EXPECT_FALSE(frame->InfoBox->InfoPanel->isVisible());
 }

@@ -15,12 +15,12 @@
 #include "imaging/view/orvexv.h"
 #include "support/test_images.h"
 #include "viewer/image_status.h"
+#include "viewer/info_tracking.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using oxviewer::InfoTracker;
-using oxviewer::SetInfoTracker;
+using oxviewer::InfoTracking;
 using oxviewer::TImageStatus;
 using oxviewer::TInfoForm;
 
@@ -42,14 +42,10 @@ struct WatchedImage {
 };
 
 class InfoFormTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        IM_Init(0);
-        InfoTracker = nullptr;
-    }
+  protected:
+    void SetUp() override { IM_Init(0); }
     void TearDown() override {
         delete box.data();
-        InfoTracker = nullptr;
         images.clear();
         IM_DeInit();
     }
@@ -71,7 +67,7 @@ protected:
         return l;
     }
     TInfoForm* open() {
-        box = new TInfoForm(link());
+        box = new TInfoForm(tracking, link());
         return box;
     }
     // A decoded image (or a file that is not one) and its tracker, reset as a window does.
@@ -97,13 +93,14 @@ protected:
     }
 
     oxtest::TempDir dir;
+    InfoTracking tracking;  // the program's
     FakeFrameState frame;
     QPointer<TInfoForm> box;
     std::vector<std::unique_ptr<WatchedImage>> images;
 };
 
 TEST_F(InfoFormTest, TheLabelsStandAtTheirPlaces) {
-    InfoTracker = image("a.bmp", oxtest::makeBmp24(30, 20));
+    tracking.InfoTracker = image("a.bmp", oxtest::makeBmp24(30, 20));
     open();
     EXPECT_EQ(box->windowTitle(), "Image Information");
     EXPECT_TRUE(box->isVisible());
@@ -159,8 +156,8 @@ TEST_F(InfoFormTest, WithoutATrackerItShrinksToItsTitleBarAndComesBackWithOne) {
     for (QWidget* child : directChildren(box)) EXPECT_FALSE(child->isVisible());
 
     TImageStatus* tracker = image("b.bmp", oxtest::makeBmp24(30, 20));
-    SetInfoTracker(tracker);
-    EXPECT_EQ(InfoTracker, tracker);
+    tracking.SetInfoTracker(tracker);
+    EXPECT_EQ(tracking.InfoTracker, tracker);
     EXPECT_EQ(box->height(), kPanelBottom);
     for (QWidget* child : directChildren(box)) EXPECT_TRUE(child->isVisible());
     EXPECT_EQ(box->FileNm->text().toStdString(), dir.file("b.bmp"));
@@ -173,8 +170,8 @@ TEST_F(InfoFormTest, WithoutATrackerItShrinksToItsTitleBarAndComesBackWithOne) {
     EXPECT_EQ(box->Status->text(), "Decoded");
     EXPECT_EQ(box->FileNm->size(), box->FileNm->sizeHint()) << "value labels fit their text";
 
-    SetInfoTracker(nullptr);
-    EXPECT_EQ(InfoTracker, nullptr);
+    tracking.SetInfoTracker(nullptr);
+    EXPECT_EQ(tracking.InfoTracker, nullptr);
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->height(), 1);
     for (QWidget* child : directChildren(box)) EXPECT_FALSE(child->isVisible());
@@ -183,9 +180,9 @@ TEST_F(InfoFormTest, WithoutATrackerItShrinksToItsTitleBarAndComesBackWithOne) {
 TEST_F(InfoFormTest, SettingTheSameTrackerAgainShowsNothingNew) {
     TImageStatus* tracker = image("c.bmp", oxtest::makeBmp24(4, 4));
     open();
-    SetInfoTracker(tracker);
+    tracking.SetInfoTracker(tracker);
     tracker->FileName = "elsewhere.bmp";
-    SetInfoTracker(tracker);
+    tracking.SetInfoTracker(tracker);
     EXPECT_EQ(box->FileNm->text().toStdString(), dir.file("c.bmp"));
     box->ShowTracker(tracker);
     EXPECT_EQ(box->FileNm->text(), "elsewhere.bmp");
@@ -194,7 +191,7 @@ TEST_F(InfoFormTest, SettingTheSameTrackerAgainShowsNothingNew) {
 TEST_F(InfoFormTest, ATrackerInErrorHidesThePanelAndShowsTheErrorText) {
     TImageStatus* broken = image("words.bmp", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'g'});
     TImageStatus* good = image("good.bmp", oxtest::makeBmp24(8, 8));
-    InfoTracker = broken;
+    tracking.InfoTracker = broken;
     open();
     EXPECT_FALSE(box->InfoPanel->isVisible());
     EXPECT_TRUE(box->ErrorMessage->isVisible());
@@ -204,7 +201,7 @@ TEST_F(InfoFormTest, ATrackerInErrorHidesThePanelAndShowsTheErrorText) {
     EXPECT_EQ(box->height(), kPanelBottom);
     EXPECT_EQ(box->childAt(130, 70), box->ErrorMessage);
 
-    SetInfoTracker(good);
+    tracking.SetInfoTracker(good);
     EXPECT_TRUE(box->InfoPanel->isVisible());
     EXPECT_EQ(box->Status->text(), "Decoded");
     QWidget* atErrorPlace = box->childAt(130, 70);
@@ -224,7 +221,7 @@ TEST_F(InfoFormTest, ClosedAndOpenedAgainItComesBackWhereItWas) {
     EXPECT_EQ(frame.positionsHandedIn.back(), QPoint(300, 210));
     QTRY_VERIFY(box.isNull());
     EXPECT_EQ(frame.destroyed, 1);
-    EXPECT_EQ(TInfoForm::Existing(), nullptr);
+    EXPECT_EQ(tracking.Box(), nullptr);
 
     open();
     EXPECT_EQ(box->pos(), QPoint(300, 210));
@@ -246,13 +243,13 @@ TEST_F(InfoFormTest, HiddenAndShownItKeepsItsPlace) {
 TEST_F(InfoFormTest, DestructionTellsTheFrameAndTheTrackerLivesOn) {
     TImageStatus* tracker = image("d.bmp", oxtest::makeBmp24(4, 4));
     open();
-    EXPECT_EQ(TInfoForm::Existing(), box.data());
+    EXPECT_EQ(tracking.Box(), box.data());
     delete box.data();
     EXPECT_EQ(frame.destroyed, 1);
     EXPECT_TRUE(box.isNull());
-    EXPECT_EQ(TInfoForm::Existing(), nullptr);
-    SetInfoTracker(tracker);
-    EXPECT_EQ(InfoTracker, tracker) << "the tracker is kept for the next box";
+    EXPECT_EQ(tracking.Box(), nullptr);
+    tracking.SetInfoTracker(tracker);
+    EXPECT_EQ(tracking.InfoTracker, tracker) << "the tracker is kept for the next box";
 }
 
 TEST_F(InfoFormTest, ActivationStartsThePollAndIsHandedBackToTheFrame) {
@@ -270,7 +267,7 @@ TEST_F(InfoFormTest, ActivationStartsThePollAndIsHandedBackToTheFrame) {
 }
 
 TEST_F(InfoFormTest, TheDisplayStyleIsAppliedBeforeTheFirstTracker) {
-    InfoTracker = image("e.bmp", oxtest::makeBmp24(4, 4));
+    tracking.InfoTracker = image("e.bmp", oxtest::makeBmp24(4, 4));
     TInfoForm::FrameLink l = link();
     QString fileNameWhenStyled = "not styled";
     l.ApplyStyle = [&](QWidget* styled) {
@@ -279,7 +276,7 @@ TEST_F(InfoFormTest, TheDisplayStyleIsAppliedBeforeTheFirstTracker) {
         big.setPointSize(big.pointSize() * 3);
         styled->setFont(big);
     };
-    box = new TInfoForm(std::move(l));
+    box = new TInfoForm(tracking, std::move(l));
     EXPECT_EQ(fileNameWhenStyled, "");
     QLabel* label = caption("Filename:");
     ASSERT_NE(label, nullptr);
