@@ -96,9 +96,12 @@ int main(int argc, char** argv) {
     oxapp::TOXView frame(program, std::move(setup));
     oxapp::closeOnTerminationSignals(&frame);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &frame, [&frame] { frame.FormClose(); });
-    if (program.StartMaximized)
-        frame.showMaximized();
-    else
-        frame.showNormal();
+    // A printing copy never shows its frame; the print layout window stands on its own.
+    if (!program.PrintMode) {
+        if (program.StartMaximized)
+            frame.showMaximized();
+        else
+            frame.showNormal();
+    }
     return app.exec();
 }

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QScreen>
 #include <QStatusTipEvent>
 
@@ -127,6 +128,8 @@ void TOXView::bindHandlers() {
     on("CloseFileMenuItem", [this] { CloseFileClick(); });
     on("CloseAllMenuItem", [this] { CloseAllClick(); });
     on("Delete1", [this] { DeleteClick(); });
+    on("Print1", [this] { Print1Click(); });
+    on("PrintImage1", [this] { PrintImage1Click(); });
     on("MenuItem4", [this] { close(); });
     // View, Zoom, Align, Palette
     on("RotateRight", [this] { RotateRightClick(); });
@@ -188,7 +191,11 @@ void TOXView::FormCreate() {
     // The stored suspend mask reaches the engine now, not only once the preferences dialog
     // has been opened.
     IM_SetSuspendMask(program_.settings.SuspendMask);
-    // 11: the frame's state comes from StartMaximized as the program shows it.
+    // 11: the frame's state comes from StartMaximized as the program shows it. In print mode
+    // the frame is never shown (a window manager would move it back from off the screen), and
+    // the first-paint steps run once start-up is over and the lock has gone, so that other
+    // copies do not wait for the print layout window to close.
+    if (program_.PrintMode) QTimer::singleShot(0, this, &TOXView::FormPaint);
     oxprefs::ApplyDisplayStyle(this, program_.style);  // 12
     // Other copies find this one through the channel, which listens before the lock goes.
     if (setup_.runtimeFolder && !program_.PrintMode) {
@@ -236,16 +243,23 @@ void TOXView::FormPaint() {
         // Waiting files open at once rather than a poll interval later.
         if (program_.filesWaiting()) QTimer::singleShot(0, this, &TOXView::TestBufferTimerTimer);
     };
+    if (program_.PrintMode && !program_.filesWaiting()) {
+        // Nothing to print, and a frame that is never shown could not be closed: the program
+        // ends after the command line's messages.
+        close();
+        return;
+    }
     if (!setup_.runIntro) {
         program_.intro.IntroDone = true;
         introEnded();
-        return;
+    } else {
+        // The intro keeps the frame from input while it runs, shown or not.
+        oxintro::TIntroForm intro(
+            program_.intro, this, program_.style, [this] { return program_.filesWaiting(); },
+            introEnded);
+        intro.run();
     }
-    // The intro keeps the frame from input while it runs, shown or not.
-    oxintro::TIntroForm intro(
-        program_.intro, this, program_.style, [this] { return program_.filesWaiting(); },
-        introEnded);  // 3
-    intro.run();
+    if (program_.PrintMode) runPrintMode();
 }
 
 void TOXView::FormShow() {

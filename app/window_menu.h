@@ -1,15 +1,15 @@
 // The frame's Window menu: three fixed items, then one entry per image window, numbered from 1
 // and broken into columns where the item's index is a multiple of 26 (the first break falls on
-// the 24th window entry). QMenu cannot break a column at a chosen item, so the menu shows its
-// items through a widget of our own that lays them out in those columns; the items stay
-// QActions (their captions, Tags in data(), check marks), which is what the frame and tests use.
+// the 24th window entry). The menu shows its items through the platform's column menu widget;
+// the items stay QActions (their captions, Tags in data(), check marks), which is what the frame
+// and tests use.
 #pragma once
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QWidget>
 #include <functional>
+
+#include "platform/column_menu.h"
 
 class QAction;
 class QMenu;
@@ -26,7 +26,9 @@ public:
     // All items in menu order, the fixed ones first.
     const QList<QAction*>& items() const { return items_; }
     // True for an item that starts a new column.
-    static bool startsColumn(int index) { return index > 0 && index % 26 == 0; }
+    static bool startsColumn(int index) {
+        return oxplatform::ColumnMenuWidget::startsColumn(index);
+    }
 
     // Appends an entry "n path" with the Tag `tag`; answers it. `clicked` runs on a click.
     QAction* append(const QString& path, int tag, bool checked);
@@ -45,34 +47,6 @@ private:
     QWidgetAction* holder_ = nullptr;
     bool stale_ = false;
     QList<QAction*> items_;
-};
-
-// Menu items laid out in columns, painted and driven like a menu's own items.
-class ColumnMenuWidget : public QWidget {
-    Q_OBJECT
-public:
-    ColumnMenuWidget(const QList<QAction*>& items, QMenu* menu);
-    QSize sizeHint() const override;
-    QRect itemRect(int index) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    void layoutItems();
-    int itemAt(const QPoint& point) const;
-    void choose(int index);
-    void moveCurrent(int step);
-
-    QList<QAction*> items_;
-    QPointer<QMenu> menu_;
-    QList<QRect> rects_;
-    QSize size_;
-    int current_ = -1;
 };
 
 }  // namespace oxapp

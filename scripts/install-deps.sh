@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
     desktop-file-utils shared-mime-info xdg-utils file
+    poppler-utils
 )
 
 missing=()
