@@ -82,6 +82,7 @@ TImageView::FrameLink TOXView::imageWindowLink() {
     link.takeMaximizeFirstImage = [this] {
         return std::exchange(program_.MaximizeFirstImage, false);
     };
+    link.HandCursor = HandCursor;
     link.ArrowStepCounter = &program_.ArrowStepCounter;
     link.Info = &program_.info;
     return link;

@@ -40,12 +40,6 @@ namespace {
 
 constexpr quint32 kHandOffCode = 7136;
 
-// The hand shown over images larger than their window.
-void installHandCursor() {
-    static const QCursor hand(QPixmap(":/cursors/HANDCURSOR"), 12, 10);
-    qApp->setProperty("oxHandCursor", QVariant::fromValue(hand));
-}
-
 }  // namespace
 
 TOXView::TOXView(Program& program, FrameSetup setup) : program_(program), setup_(std::move(setup)) {
@@ -185,7 +179,7 @@ void TOXView::FormCreate() {
         program_.ApplicationTitle = ProgramTitle();
         setWindowTitle(ProgramTitle());
     }
-    installHandCursor();                                                                       // 8
+    HandCursor = QCursor(QPixmap(":/cursors/HANDCURSOR"), 12, 10);                             // 8
     colourDepthTest();                                                                         // 9
     settingsUnread_ = ReadSettings(program_.SettingsFile, program_.settings, program_.style);  // 10
     // The stored suspend mask reaches the engine now, not only once the preferences dialog

@@ -4,6 +4,7 @@
 // (FormCreate, FormPaint, FormClose).
 #pragma once
 
+#include <QCursor>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -64,6 +65,8 @@ class TOXView : public QMainWindow {
     QMdiArea* MdiArea() const { return mdiArea_; }
     QTimer TestBufferTimer;
     QString HelpFile;
+    // The hand shown over images larger than their window, which image windows are handed.
+    QCursor HandCursor;
     bool PrintAllImages = false;
 
     // A hand-off from another copy: data code and the name without its closing zero.

@@ -17,10 +17,6 @@ namespace oxviewer {
 
 namespace {
 
-QCursor handCursor() {
-    return qApp->property("oxHandCursor").value<QCursor>();
-}
-
 bool isPlusKey(int key) {
     return key == Qt::Key_Plus || key == Qt::Key_Equal;
 }
@@ -140,7 +136,7 @@ void TImageView::OrvexV1Resize() {
     const bool larger =
         IM_GetLogWidth(OrvexV1) > OrvexV1->width() || IM_GetLogHeight(OrvexV1) > OrvexV1->height();
     if (larger)
-        OrvexV1->setCursor(handCursor());
+        OrvexV1->setCursor(link_.HandCursor);
     else
         OrvexV1->unsetCursor();
 }

@@ -8,6 +8,7 @@
 // the current window. The window reaches the frame only through that link.
 #pragma once
 
+#include <QCursor>
 #include <QMdiSubWindow>
 #include <QString>
 #include <functional>
@@ -54,6 +55,8 @@ class TImageView : public QMdiSubWindow {
         // "/M": answers whether this window is the first one since and so opens maximised,
         // and clears the flag.
         std::function<bool()> takeMaximizeFirstImage;
+        // The hand shown over an image larger than the window.
+        QCursor HandCursor;
         // What every image window shares, kept by the program: the arrow-key step counter
         // (4 at program start, 1..1024) and the tracker the info box shows.
         int* ArrowStepCounter = nullptr;
