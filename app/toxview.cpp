@@ -331,14 +331,16 @@ bool TOXView::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+oxplatform::HelpWindow* TOXView::openHelp() {
+    return help_.window() ? help_.window() : help_.open(HelpFile, this);
+}
+
 void TOXView::showHelpTopic(const QString& topic) {
-    if (!help_) help_ = oxplatform::HelpWindow::open(HelpFile, this);
-    if (help_) help_->showTopic(topic);
+    if (oxplatform::HelpWindow* window = openHelp()) window->showTopic(topic);
 }
 
 void TOXView::showHelpIndex() {
-    if (!help_) help_ = oxplatform::HelpWindow::open(HelpFile, this);
-    if (help_) help_->showIndex(QString());
+    if (oxplatform::HelpWindow* window = openHelp()) window->showIndex(QString());
 }
 
 void TOXView::showAbout() {

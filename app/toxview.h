@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/settings.h"
+#include "platform/help_window.h"
 #include "viewer/image_window.h"
 
 class QMdiArea;
@@ -22,7 +23,6 @@ class QPrinter;
 
 namespace oxplatform {
 class HandoffServer;
-class HelpWindow;
 struct RuntimeFolder;
 }  // namespace oxplatform
 
@@ -140,6 +140,8 @@ class TOXView : public QMainWindow {
 
     // The caption the frame shows without a menu hint.
     QString restingCaption() const;
+    // The help window while it exists.
+    oxplatform::HelpWindow* helpWindow() const { return help_.window(); }
 
   protected:
     bool event(QEvent* event) override;
@@ -154,6 +156,8 @@ class TOXView : public QMainWindow {
     void bindHandlers();
     void showHint(const QString& hint);
     void colourDepthTest();
+    // The help window, read from HelpFile when it is first opened.
+    oxplatform::HelpWindow* openHelp();
     void showHelpTopic(const QString& topic);
     void showHelpIndex();
     void showAbout();
@@ -182,7 +186,7 @@ class TOXView : public QMainWindow {
     std::unique_ptr<oxplatform::HandoffServer> handoff_;
     std::unique_ptr<QPrinter> printer_;
     FrameSetup setup_;
-    QPointer<oxplatform::HelpWindow> help_;
+    oxplatform::HelpEngine help_;
     // Why the settings file could not be read at start-up, as the user is told; empty when it was.
     QString settingsUnread_;
     QString savedCaption_;

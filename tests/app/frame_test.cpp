@@ -111,11 +111,11 @@ TEST_F(FrameTest, TheHelpMenuShowsTheHelpFilesTopicsAndIndex) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         f.item(c.item)->trigger();
-        ASSERT_NE(oxplatform::HelpWindow::instance(), nullptr);
-        EXPECT_EQ(oxplatform::HelpWindow::instance()->currentTopic(), c.topic);
+        ASSERT_NE(frame->helpWindow(), nullptr);
+        EXPECT_EQ(frame->helpWindow()->currentTopic(), c.topic);
     }
     f.item("Index1")->trigger();
-    EXPECT_TRUE(oxplatform::HelpWindow::instance()->isVisible());
+    EXPECT_TRUE(frame->helpWindow()->isVisible());
     EXPECT_TRUE(messages.empty());
 }
 
