@@ -40,13 +40,14 @@ QList<TImageView*> TOXView::targets() const {
 
 TImageView* TOXView::openImageWindow(const QString& path) {
     auto* window =
-        new TImageView(imageWindowLink(), viewDefaults(program_.settings), program_.style);  // 1
+        new TImageView(imageWindowLink(), viewDefaults(program_.settings), program_.style);
     mdiArea_->addSubWindow(window);
-    window->FilePath = path;  // 2
-    window->OrvexV1->setFilename(path);
-    AddMenu(window);  // 3
+    window->FilePath = path;
+    window->OrvexV1->setFilename(path);  // which starts the decoding
+    AddMenu(window);
     window->show();
-    TestBufferTimer.start();  // 4
+    // The poll watches the new window's decoding.
+    TestBufferTimer.start();
     return window;
 }
 
@@ -117,8 +118,8 @@ void TOXView::windowCreated(TImageView* window) {
 }
 
 void TOXView::windowDestroyed(TImageView* window) {
-    --OpenWindowCount;       // 2
-    if (window->PrevWindow)  // 4
+    --OpenWindowCount;
+    if (window->PrevWindow)
         window->PrevWindow->NextWindow = window->NextWindow;
     else
         FirstWindow = window->NextWindow;
@@ -126,15 +127,17 @@ void TOXView::windowDestroyed(TImageView* window) {
         window->NextWindow->PrevWindow = window->PrevWindow;
     else
         LastWindow = window->PrevWindow;
-    if (CurrentWindow == window) CurrentWindow = nullptr;  // 5
-    if (!FirstWindow) {                                    // 6
+    if (CurrentWindow == window) CurrentWindow = nullptr;
+    // The last window gone, the frame is as it was before the first one came.
+    if (!FirstWindow) {
         setWindowItemsEnabled(false);
         setWindowTitle(ProgramTitle());
         for (const char* name : {"View1", "Zoom1", "Align1"})
             menu(name)->menuAction()->setVisible(false);
     }
-    DeleteMenu(window);                                    // 7
-    if (program_.filesWaiting()) TestBufferTimer.start();  // 8
+    DeleteMenu(window);
+    // A file that waited because 100 windows were open may open now.
+    if (program_.filesWaiting()) TestBufferTimer.start();
 }
 
 void TOXView::windowActivated(TImageView* window) {
@@ -185,16 +188,16 @@ void TOXView::CloseAllClick() {
 
 void TOXView::DeleteClick() {
     if (!CurrentWindow) return;
-    const QString path = CurrentWindow->OrvexV1->Filename();  // 1
+    const QString path = CurrentWindow->OrvexV1->Filename();
     oxmaintenance::OptionsAnswer answer;
     {
-        oxmaintenance::TOptionsForm dialog(program_.style, this);  // 2
+        oxmaintenance::TOptionsForm dialog(program_.style, this);
         dialog.SetupOptions(QString(), QString(), "Delete file:" + path, false,
                             CurrentWindow->OrvexV1->Buffer());
         dialog.setWindowTitle("Delete File");
         answer = dialog.run();
     }
-    if (answer != oxmaintenance::kOptionsYes) return;  // 3
+    if (answer != oxmaintenance::kOptionsYes) return;
     // The file goes to the trash (or, where there is none, is deleted) before its window
     // closes, and only if that worked, so that a file that stays is reported and stays in view.
     QString reason;
@@ -247,13 +250,14 @@ void TOXView::pollWindow(TImageView* window, bool& unfinished) {
 }
 
 void TOXView::TestBufferTimerTimer() {
-    TestBufferTimer.stop();                                           // 1
-    openPendingFiles();                                               // 2
-    if (CurrentWindow && CurrentWindow->ZoomChanged) RefreshMenus();  // 3
-    if (InfoBox) InfoBox->HandActivationBack();                       // 4
-    bool unfinished = false;                                          // 5
+    TestBufferTimer.stop();
+    openPendingFiles();
+    if (CurrentWindow && CurrentWindow->ZoomChanged) RefreshMenus();
+    if (InfoBox) InfoBox->HandActivationBack();
+    // The poll goes on while any window is still opening or decoding.
+    bool unfinished = false;
     for (TImageView* w = FirstWindow; w; w = w->NextWindow) pollWindow(w, unfinished);
-    if (unfinished) TestBufferTimer.start();  // 6
+    if (unfinished) TestBufferTimer.start();
 }
 
 }  // namespace oxapp

@@ -168,29 +168,31 @@ void TOXView::bindHandlers() {
 }
 
 void TOXView::FormCreate() {
-    program_.style = oxprefs::CreateDisplayStyle();  // 1
-    HelpFile = programFiles().helpFile;              // 2
-    program_.SettingsFile = chooseSettingsFile(      // 3
-        setup_.settingsLocations.value_or(SettingsLocations::standard()));
-    for (const char* name : {"View1", "Zoom1", "Align1"})  // 4
+    program_.style = oxprefs::CreateDisplayStyle();
+    HelpFile = programFiles().helpFile;
+    program_.SettingsFile =
+        chooseSettingsFile(setup_.settingsLocations.value_or(SettingsLocations::standard()));
+    // The view menus show only while an image window is open.
+    for (const char* name : {"View1", "Zoom1", "Align1"})
         menu(name)->menuAction()->setVisible(false);
-    IM_Init(0);                 // 5
-    if (!program_.PrintMode) {  // 6
+    IM_Init(0);
+    if (!program_.PrintMode) {
         program_.ApplicationTitle = ProgramTitle();
         setWindowTitle(ProgramTitle());
     }
-    HandCursor = QCursor(QPixmap(":/cursors/HANDCURSOR"), 12, 10);                             // 8
-    colourDepthTest();                                                                         // 9
-    settingsUnread_ = ReadSettings(program_.SettingsFile, program_.settings, program_.style);  // 10
+    HandCursor = QCursor(QPixmap(":/cursors/HANDCURSOR"), 12, 10);
+    colourDepthTest();
+    // The settings come after the style tables, which they fill.
+    settingsUnread_ = ReadSettings(program_.SettingsFile, program_.settings, program_.style);
     // The stored suspend mask reaches the engine now, not only once the preferences dialog
     // has been opened.
     IM_SetSuspendMask(program_.settings.SuspendMask);
-    // 11: the frame's state comes from StartMaximized as the program shows it. In print mode
-    // the frame is never shown (a window manager would move it back from off the screen), and
-    // the first-paint steps run once start-up is over and the lock has gone, so that other
-    // copies do not wait for the print layout window to close.
+    // The frame's state comes from StartMaximized as the program shows it. In print mode the
+    // frame is never shown (a window manager would move it back from off the screen), and the
+    // first-paint steps run once start-up is over and the lock has gone, so that other copies
+    // do not wait for the print layout window to close.
     if (program_.PrintMode) QTimer::singleShot(0, this, &TOXView::FormPaint);
-    oxprefs::ApplyDisplayStyle(this, program_.style);  // 12
+    oxprefs::ApplyDisplayStyle(this, program_.style);
     // Other copies find this one through the channel, which listens before the lock goes.
     if (setup_.runtimeFolder && !program_.PrintMode) {
         handoff_ = std::make_unique<oxplatform::HandoffServer>(
@@ -203,7 +205,7 @@ void TOXView::FormCreate() {
         QString error;
         if (!handoff_->listen(&error)) handoff_.reset();
     }
-    if (setup_.releaseStartupLock) setup_.releaseStartupLock();  // 13
+    if (setup_.releaseStartupLock) setup_.releaseStartupLock();
     setup_.releaseStartupLock = nullptr;
 }
 
@@ -224,7 +226,7 @@ void TOXView::showEvent(QShowEvent* event) {
 
 void TOXView::FormPaint() {
     if (!program_.FirstPaint) return;
-    program_.FirstPaint = false;  // 1
+    program_.FirstPaint = false;
     auto introEnded = [this] {
         setEnabled(true);
         TestBufferTimer.start();

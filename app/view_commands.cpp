@@ -218,15 +218,16 @@ void TOXView::RefreshMenus() {
         "Zoomto500",    "MirrorHorizontal", "MirrorVertical", "Off1",      "Normal1",
         "HighQuality1", "Scrollbars",       "EnterPercent",   "FitSides",  "FitHeight",
         "AntiAlias"};
-    for (const char* name : cleared) item(name)->setChecked(false);  // 1
+    for (const char* name : cleared) item(name)->setChecked(false);
     QAction* percent = item("EnterPercent");
     percent->setCheckable(true);
-    percent->setText("Enter Zoom Factor");  // 2
+    percent->setText("Enter Zoom Factor");
     static const char* const zoomItems[] = {"GrowtoFit", "StretchtoFit", "ShrinktoFit", "FitSides",
                                             "FitHeight", "Zoomto25",     "Zoomto50",    "Zoomto75",
                                             "Zoomto100", "Zoomto200",    "Zoomto300",   "Zoomto400",
                                             "Zoomto500"};
-    bool matched = false;  // 3
+    // A scale no item stands for is shown in the percentage item's caption.
+    bool matched = false;
     for (const char* name : zoomItems)
         if (item(name)->data().toInt() == c.Scale()) {
             item(name)->setChecked(true);
@@ -236,22 +237,22 @@ void TOXView::RefreshMenus() {
         percent->setChecked(true);
         percent->setText("Enter Zoom Factor (now " + QString::number(c.Scale()) + "%)");
     }
-    refreshAlignChecks();                                // 4
-    CurrentWindow->OrvexV1Resize();                      // 5
-    item("Scrollbars")->setChecked(c.Attributes() & 1);  // 6
+    refreshAlignChecks();
+    CurrentWindow->OrvexV1Resize();  // the hand cursor
+    item("Scrollbars")->setChecked(c.Attributes() & 1);
     item("AntiAlias")->setChecked(c.Attributes() & 4);
-    if (c.Attributes() & 8)  // 7
+    if (c.Attributes() & 8)
         item("Normal1")->setChecked(true);
     else if (c.Attributes() & 16)
         item("HighQuality1")->setChecked(true);
     else
         item("Off1")->setChecked(true);
-    item("MirrorHorizontal")->setChecked(c.MirrorH());  // 8
+    item("MirrorHorizontal")->setChecked(c.MirrorH());
     item("MirrorVertical")->setChecked(c.MirrorV());
-    setWindowTitle(ProgramTitle() + "    " + c.Filename());           // 9
-    item("PrintImage1")->setEnabled(true);                            // 10
-    item("DoubleHeight")->setChecked(CurrentWindow->DoubleHeightOn);  // 11
-    if (InfoBox) InfoBox->ShowTracker(program_.info.InfoTracker);     // 12
+    setWindowTitle(ProgramTitle() + "    " + c.Filename());
+    item("PrintImage1")->setEnabled(true);
+    item("DoubleHeight")->setChecked(CurrentWindow->DoubleHeightOn);
+    if (InfoBox) InfoBox->ShowTracker(program_.info.InfoTracker);
 }
 
 }  // namespace oxapp

@@ -181,22 +181,21 @@ void TPrefForm::buildSuspend() {
 }
 
 void TPrefForm::FormCreate(const DisplayStyle& displayStyle) {
-    ApplyDisplayStyle(this, displayStyle);  // 1
+    ApplyDisplayStyle(this, displayStyle);
     fitControlsToFonts();
-    const int scaleItem = -defaults_.scale;  // 2
+    const int scaleItem = -defaults_.scale;
     ScalingAttributes->setCurrentIndex(scaleItem >= 0 && scaleItem < kScalingChoices ? scaleItem
                                                                                      : -1);
-    ComboBox4->setCurrentIndex(indexOf(kVerticalChoices, defaults_.alignV));  // 3
+    ComboBox4->setCurrentIndex(indexOf(kVerticalChoices, defaults_.alignV));
     ComboBox3->setCurrentIndex(indexOf(kHorizontalChoices, defaults_.alignH));
-    const int attributes = defaults_.attributes;  // 4
+    const int attributes = defaults_.attributes;
     if (!(attributes & bit(oxim::sDITHER_ENABLE)))
         Dither1->setCurrentIndex(0);
     else
         Dither1->setCurrentIndex(attributes & bit(oxim::sDITHER_FAST) ? 1 : 2);
-    for (const OptionBox& row : kViewBoxes)  // 5
-        (this->*row.box)->setChecked(attributes & row.bit);
-    IM_SetSuspendMask(defaults_.suspendMask);  // 6
-    PrefLoading = true;                        // 7
+    for (const OptionBox& row : kViewBoxes) (this->*row.box)->setChecked(attributes & row.bit);
+    IM_SetSuspendMask(defaults_.suspendMask);
+    PrefLoading = true;
     for (const OptionBox& row : kSuspendBoxes)
         if (defaults_.suspendMask & row.bit) (this->*row.box)->setChecked(true);
     PrefLoading = false;

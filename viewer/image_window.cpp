@@ -95,27 +95,25 @@ TImageView::~TImageView() {
 }
 
 void TImageView::FormCreate(const ViewDefaults& defaults, const oxprefs::DisplayStyle& style) {
-    ResetStatus(Tracker, OrvexV1);  // 2
+    ResetStatus(Tracker, OrvexV1);
     MenuEntry = nullptr;
     DoubleHeightOn = false;
-    Edit1->move(-200, Edit1->y());       // 3
-    if (link_.takeMaximizeFirstImage())  // 4
-        setWindowState(windowState() | Qt::WindowMaximized);
-    oxprefs::ApplyDisplayStyle(this, style);  // 5
-    Rotation = 0;                             // 6
+    Edit1->move(-200, Edit1->y());  // out of sight; it only holds the keyboard focus
+    if (link_.takeMaximizeFirstImage()) setWindowState(windowState() | Qt::WindowMaximized);
+    oxprefs::ApplyDisplayStyle(this, style);
+    Rotation = 0;
     setWindowTitle(QString());
-    giveViewDefaults(*OrvexV1, defaults);                      // 8
-    link_.created(this);                                       // 1, 7, 9
-    if (QWidget* paletteWindow = link_.commonPaletteWindow())  // 10
-        IM_SetPalWindow(this, paletteWindow);
+    giveViewDefaults(*OrvexV1, defaults);
+    link_.created(this);  // the frame's menus, count and window list
+    if (QWidget* paletteWindow = link_.commonPaletteWindow()) IM_SetPalWindow(this, paletteWindow);
 }
 
 void TImageView::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    if (link_.Info->InfoTracker == &Tracker) link_.Info->SetInfoTracker(nullptr);  // 1
-    OrvexV1->setFilename(QString());                                               // 3
-    link_.destroyed(this);                                                         // 2, 4–8
+    if (link_.Info->InfoTracker == &Tracker) link_.Info->SetInfoTracker(nullptr);
+    OrvexV1->setFilename(QString());  // which releases the image's buffer
+    link_.destroyed(this);
 }
 
 void TImageView::closeEvent(QCloseEvent* event) {
