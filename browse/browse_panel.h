@@ -139,6 +139,8 @@ class BrowsePanel : public QDialog {
     // How long the file name field waits, after the last key, before previewing a typed web
     // address; a host is never asked for a half-typed name.
     static constexpr int kAddressPause = 500;
+    // True while a typed address waits for that pause to be previewed.
+    bool addressPreviewPending() const { return addressTimer_.isActive(); }
 
   protected:
     // Builds the panel's controls, unplaced; the window places them (placeControls) before it

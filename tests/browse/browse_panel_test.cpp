@@ -286,9 +286,11 @@ TEST_F(OpenDialogTest, ATypedAddressIsPreviewedOnlyOnceTheTypingPauses) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return d.OrvexV1->Filename() == address; }, 3000));
         ASSERT_TRUE(previewSettled(d));
         EXPECT_EQ(d.DimLabel->text(), "10x7");
-        // Keys that leave the address as it is ask for nothing more.
+        // Keys that leave the address as it is ask for nothing more: no preview is put off
+        // again, and the one shown already asked.
         QTest::keyClick(d.Edit2, Qt::Key_Left);
-        QTest::qWait(2 * TOpnFile::kAddressPause);
+        EXPECT_FALSE(d.addressPreviewPending());
+        EXPECT_EQ(d.OrvexV1->Filename(), address);
         EXPECT_EQ(server.requestedPaths(), std::vector<std::string>{"/pic.bmp"});
     });
     EXPECT_FALSE(ended);
@@ -419,7 +421,8 @@ TEST_F(OpenDialogTest, AFileThatCannotBeDecodedShowsTheErrorAndStopsTheTimer) {
         EXPECT_EQ(d.ErrorMessage->text(), d.Tracker.ErrorText);
         EXPECT_FALSE(d.FileInfoPanel->isVisible());
         EXPECT_EQ(d.SizeLabel->text(), "8");
-        QTest::qWait(3 * d.Timer1.interval());
+        // Nothing waiting in the event loop starts it again.
+        QCoreApplication::processEvents();
         EXPECT_FALSE(d.Timer1.isActive());
         // Another file hides the error again.
         clickRow(d, 1);

@@ -163,8 +163,12 @@ TEST_F(OpenImageDialogTest, AnAddressInAnyLetterCaseOpensAWindowNamedByTheTrimme
     bmp(pictures, "a.bmp");
     const bool ended = runDialog(pictures, [&](TOpnFile& d) {
         ASSERT_TRUE(previewSettled(d));
+        const QString previewed = d.OrvexV1->Filename();
         replaceText(d, "  " + typed + "  ");
+        // No half-typed name was previewed, and Enter leaves no preview to come.
+        EXPECT_EQ(d.OrvexV1->Filename(), previewed);
         pressEnter(d.Edit2);
+        EXPECT_FALSE(d.addressPreviewPending());
     });
     EXPECT_TRUE(ended);
     ASSERT_EQ(windows().size(), 1);
@@ -176,7 +180,6 @@ TEST_F(OpenImageDialogTest, AnAddressInAnyLetterCaseOpensAWindowNamedByTheTrimme
     EXPECT_EQ(w->Tracker.LastStatus & 12, 4) << w->Tracker.ErrorText.toStdString();
     EXPECT_EQ(w->Tracker.DimensionsText, "9x5");
     // One request, for the whole address: none for the half-typed names, none for a preview.
-    QTest::qWait(2 * TOpnFile::kAddressPause);
     EXPECT_EQ(server.requestedPaths(), std::vector<std::string>{"/img/pic.bmp"});
 }
 
