@@ -1,8 +1,11 @@
-// Program: the state of one run of the program, in the one object that main owns. It holds the
-// files waiting to be opened with their lock, the start-up and print flags, the settings with
-// the file they live in, and the display style. The frame is handed it when it is made and hands
-// each window what that window needs (its view defaults, the style, a small link back to the
-// frame); no window reaches the Program itself. Tests make their own.
+// Program: the state of one run of the program, in the one object that main owns. It holds all
+// that the program shares between its windows: the files waiting to be opened with their lock,
+// the start-up, print and intro flags, what the image windows share (the arrow-key step counter,
+// the tracker the info box shows), the settings with the file they live in, and the display
+// style. The frame is handed it when it is made and hands each window what that window needs
+// (its view defaults, the style, a small link back to the frame); no window reaches the Program
+// itself. State of one window stays in that window; the frame's references to the windows it
+// opens are the frame's. Tests make their own.
 //
 // User-interface thread only, but for PendingFiles, which PendingLock guards.
 #pragma once
