@@ -13,6 +13,7 @@
 #include "imaging/view/orvexv.h"
 #include "maintenance/options_form.h"
 #include "platform/file_transfer.h"
+#include "platform/masked_address.h"
 #include "platform/message_seam.h"
 #include "prefs/display_style.h"
 #include "viewer/image_window.h"
@@ -39,9 +40,8 @@ QList<TImageView*> TOXView::targets() const {
 }
 
 TImageView* TOXView::openImageWindow(const QString& path) {
-    auto* window =
-        new TImageView(imageWindowLink(), viewDefaults(program_.settings), program_.style);
-    mdiArea_->addSubWindow(window);
+    auto* window = new TImageView(imageWindowLink(), viewDefaults(program_.settings),
+                                  program_.style, mdiArea_);
     window->FilePath = path;
     window->OrvexV1->setFilename(path);  // which starts the decoding
     AddMenu(window);
@@ -151,8 +151,8 @@ void TOXView::windowActivated(TImageView* window) {
 }
 
 void TOXView::AddMenu(TImageView* window) {
-    window->MenuEntry =
-        windowMenu_->append(window->FilePath, window->OrvexV1->Buffer(), window == CurrentWindow);
+    window->MenuEntry = windowMenu_->append(oxplatform::withPasswordMasked(window->FilePath),
+                                            window->OrvexV1->Buffer(), window == CurrentWindow);
 }
 
 void TOXView::DeleteMenu(TImageView* window) {
@@ -192,7 +192,8 @@ void TOXView::DeleteClick() {
     oxmaintenance::OptionsAnswer answer;
     {
         oxmaintenance::TOptionsForm dialog(program_.style, this);
-        dialog.SetupOptions(QString(), QString(), "Delete file:" + path, false,
+        dialog.SetupOptions(QString(), QString(),
+                            "Delete file:" + oxplatform::withPasswordMasked(path), false,
                             CurrentWindow->OrvexV1->Buffer());
         dialog.setWindowTitle("Delete File");
         answer = dialog.run();
@@ -203,7 +204,8 @@ void TOXView::DeleteClick() {
     QString reason;
     if (oxplatform::moveToTrashOrDelete(path, &reason) == oxplatform::DeleteResult::Failed) {
         oxplatform::showMessage(this, ProgramTitle(),
-                                "Cannot delete the file \"" + path + "\": " + reason + ".",
+                                "Cannot delete the file \"" + oxplatform::withPasswordMasked(path) +
+                                    "\": " + reason + ".",
                                 oxplatform::MessageButtons::Ok, oxplatform::MessageIcon::Error);
         return;
     }
@@ -238,12 +240,13 @@ void TOXView::pollWindow(TImageView* window, bool& unfinished) {
     if (oxviewer::PollStatus(tracker)) {
         if (InfoBox && program_.info.InfoTracker == &tracker) InfoBox->ShowTracker(&tracker);
         if (tracker.LastStatus >= 0 && (tracker.LastStatus & 8)) {
-            window->setWindowTitle(window->OrvexV1->Filename());
+            window->setWindowTitle(oxplatform::withPasswordMasked(window->OrvexV1->Filename()));
             window->showError(tracker.ErrorText);
         } else if (tracker.LastStatus >= 0 && (tracker.LastStatus & 4)) {
-            window->setWindowTitle(window->FilePath);
+            window->setWindowTitle(oxplatform::withPasswordMasked(window->FilePath));
         } else {
-            window->setWindowTitle(tracker.StatusWord + " " + window->FilePath);
+            window->setWindowTitle(tracker.StatusWord + " " +
+                                   oxplatform::withPasswordMasked(window->FilePath));
         }
     }
     if (!tracker.Finished) unfinished = true;

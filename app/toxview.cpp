@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHash>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPrinter>
@@ -156,7 +157,7 @@ void TOXView::bindHandlers() {
     on("Tile1", [this] { mdiArea_->tileSubWindows(); });
     on("Cascade1", [this] { mdiArea_->cascadeSubWindows(); });
     on("ImageInfoBox1", [this] { ImageInfoBox1Click(); });
-    windowMenu_ = new WindowMenu(menu("Window"));
+    windowMenu_ = new WindowMenu(menu("Window"), program_.style);
     windowMenu_->entryChosen = [this](int tag) { SelectWindowClick(tag); };
     // Help
     on("MenuItem3", [this] { showAbout(); });
@@ -213,6 +214,9 @@ void TOXView::colourDepthTest() {
     if (oxplatform::screenDepth() > 8) {
         menu("Palette1")->setEnabled(false);
         menu("Palette1")->menuAction()->setEnabled(false);
+        // The submenu itself too: a menu enables its own item again whenever its enabled
+        // state changes with the frame's (the frame is disabled while the intro runs).
+        menu("Dither1")->setEnabled(false);
         menu("Dither1")->menuAction()->setEnabled(false);
     }
 }
@@ -325,7 +329,24 @@ bool TOXView::event(QEvent* event) {
 
 void TOXView::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange) dropChildCaption();
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormShow();
+}
+
+// With a child maximised, Qt adds the child's caption to the frame's as " - [caption]". The
+// frame's caption already names the current image, which would then show twice.
+void TOXView::dropChildCaption() {
+    if (droppingChildCaption_) return;
+    const QString caption = windowTitle();
+    for (QMdiSubWindow* child : mdiArea_->subWindowList()) {
+        if (!child->isMaximized() || child->windowTitle().isEmpty()) continue;
+        const QString added = " - [" + child->windowTitle() + "]";
+        if (caption.size() <= added.size() || !caption.endsWith(added)) continue;
+        droppingChildCaption_ = true;
+        setWindowTitle(caption.chopped(added.size()));
+        droppingChildCaption_ = false;
+        return;
+    }
 }
 
 bool TOXView::eventFilter(QObject* watched, QEvent* event) {

@@ -155,6 +155,7 @@ class TOXView : public QMainWindow {
     void buildMenus();
     void bindHandlers();
     void showHint(const QString& hint);
+    void dropChildCaption();
     void colourDepthTest();
     // The help window, read from HelpFile when it is first opened.
     oxplatform::HelpWindow* openHelp();
@@ -192,6 +193,7 @@ class TOXView : public QMainWindow {
     QString savedCaption_;
     bool captionSaved_ = false;
     bool closed_ = false;
+    bool droppingChildCaption_ = false;
 };
 
 }  // namespace oxapp

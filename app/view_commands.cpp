@@ -10,6 +10,7 @@
 #include "app/zoom_dialog.h"
 #include "im_api.h"
 #include "imaging/view/orvexv.h"
+#include "platform/masked_address.h"
 #include "platform/message_seam.h"
 #include "viewer/image_window.h"
 #include "viewer/info_form.h"
@@ -249,7 +250,7 @@ void TOXView::RefreshMenus() {
         item("Off1")->setChecked(true);
     item("MirrorHorizontal")->setChecked(c.MirrorH());
     item("MirrorVertical")->setChecked(c.MirrorV());
-    setWindowTitle(ProgramTitle() + "    " + c.Filename());
+    setWindowTitle(ProgramTitle() + "    " + oxplatform::withPasswordMasked(c.Filename()));
     item("PrintImage1")->setEnabled(true);
     item("DoubleHeight")->setChecked(CurrentWindow->DoubleHeightOn);
     if (InfoBox) InfoBox->ShowTracker(program_.info.InfoTracker);

@@ -49,6 +49,7 @@ class TDemo1GetInfo : public QDialog {
     void buildPanel();
     void buildButtons();
     void FormCreate(int currentScale, const oxprefs::DisplayStyle& style);
+    void fitToFonts();
     bool Edit1KeyDown(int key);
     bool Edit1KeyPress(int key);
     void OKButtonClick();

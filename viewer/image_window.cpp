@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QStyle>
 
@@ -16,6 +17,11 @@
 namespace oxviewer {
 
 namespace {
+
+constexpr int kDesignWidth = 341;
+constexpr int kDesignHeight = 228;
+// Eighths of a degree in one notch of a mouse wheel.
+constexpr int kWheelNotch = 120;
 
 bool isPlusKey(int key) {
     return key == Qt::Key_Plus || key == Qt::Key_Equal;
@@ -40,8 +46,8 @@ class Client : public QWidget {
 }  // namespace
 
 TImageView::TImageView(FrameLink link, const ViewDefaults& defaults,
-                       const oxprefs::DisplayStyle& style, QWidget* parent)
-    : QMdiSubWindow(parent), link_(std::move(link)) {
+                       const oxprefs::DisplayStyle& style, QMdiArea* area)
+    : link_(std::move(link)) {
     setAttribute(Qt::WA_DeleteOnClose);
     static const QIcon icon(":/icons/oxview.png");
     setWindowIcon(icon);
@@ -51,7 +57,7 @@ TImageView::TImageView(FrameLink link, const ViewDefaults& defaults,
     auto* client = new Client(this);
     client->setObjectName("Client");
     setWidget(client);
-    resize(341, 228);
+    resize(kDesignWidth, kDesignHeight);
 
     ErrorMessage = new QLabel(client);
     ErrorMessage->setObjectName("ErrorMessage");
@@ -87,6 +93,12 @@ TImageView::TImageView(FrameLink link, const ViewDefaults& defaults,
     };
     OrvexV1->OnKeyUp = [this](QObject*, int&, Qt::KeyboardModifiers) { OrvexV1KeyUp(); };
     OrvexV1->OnkeyPress = [](QObject*, QString& text) { text.clear(); };
+    OrvexV1->OnMouseWheel = [this](QObject*, Qt::KeyboardModifiers shift, int delta) {
+        OrvexV1MouseWheel(shift, delta);
+    };
+    // A window maximised before it is in the area keeps its old size inside the maximised
+    // frame, and has no normal size to come back to.
+    if (area) area->addSubWindow(this);
     FormCreate(defaults, style);
 }
 
@@ -94,12 +106,22 @@ TImageView::~TImageView() {
     FormDestroy();
 }
 
+QSize TImageView::sizeHint() const {
+    const QSize design(kDesignWidth, kDesignHeight);
+    const QMdiArea* area = mdiArea();
+    if (!area) return design;
+    const QSize room = area->viewport()->size();
+    return (room * 2 / 3).expandedTo(design).boundedTo(room);
+}
+
 void TImageView::FormCreate(const ViewDefaults& defaults, const oxprefs::DisplayStyle& style) {
     ResetStatus(Tracker, OrvexV1);
     MenuEntry = nullptr;
     DoubleHeightOn = false;
     Edit1->move(-200, Edit1->y());  // out of sight; it only holds the keyboard focus
-    if (link_.takeMaximizeFirstImage()) setWindowState(windowState() | Qt::WindowMaximized);
+    // Maximising shows and activates the window at once; it waits until the window shows, once
+    // its opener has given it its file.
+    if (link_.takeMaximizeFirstImage()) maximiseWhenShown_ = true;
     oxprefs::ApplyDisplayStyle(this, style);
     Rotation = 0;
     setWindowTitle(QString());
@@ -114,6 +136,13 @@ void TImageView::FormDestroy() {
     if (link_.Info->InfoTracker == &Tracker) link_.Info->SetInfoTracker(nullptr);
     OrvexV1->setFilename(QString());  // which releases the image's buffer
     link_.destroyed(this);
+}
+
+void TImageView::showEvent(QShowEvent* event) {
+    QMdiSubWindow::showEvent(event);
+    if (!maximiseWhenShown_) return;
+    maximiseWhenShown_ = false;
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TImageView::closeEvent(QCloseEvent* event) {
@@ -188,6 +217,15 @@ void TImageView::OrvexV1KeyUp() {
         link_.refreshMenus();
     }
     *link_.ArrowStepCounter = 1;
+}
+
+// Ctrl with the wheel zooms as the plus and minus keys do, a step a notch; a fine wheel's
+// smaller turns add up to notches.
+void TImageView::OrvexV1MouseWheel(Qt::KeyboardModifiers shift, int delta) {
+    if (!(shift & Qt::ControlModifier)) return;
+    wheelZoomTurn_ += delta;
+    for (; wheelZoomTurn_ >= kWheelNotch; wheelZoomTurn_ -= kWheelNotch) link_.zoomIn();
+    for (; wheelZoomTurn_ <= -kWheelNotch; wheelZoomTurn_ += kWheelNotch) link_.zoomOut();
 }
 
 void TImageView::OrvexV1MouseDown(int x, int y) {

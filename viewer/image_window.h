@@ -17,6 +17,7 @@
 #include "viewer/view_defaults.h"
 
 class QAction;
+class QMdiArea;
 class QLabel;
 class QLineEdit;
 
@@ -64,10 +65,14 @@ class TImageView : public QMdiSubWindow {
     };
 
     // Runs FormCreate: the window is styled with `style`, takes `defaults` and tells the frame
-    // through `link`.
+    // through `link`. It joins `area` (the frame's client area) before its creation steps run,
+    // so that maximising at creation fills the area.
     TImageView(FrameLink link, const ViewDefaults& defaults, const oxprefs::DisplayStyle& style,
-               QWidget* parent = nullptr);
+               QMdiArea* area = nullptr);
     ~TImageView() override;
+
+    // The size Cascade gives the window: room for its picture, whatever its size was before.
+    QSize sizeHint() const override;
 
     // Fields other windows read and write.
     QString FilePath;
@@ -94,6 +99,7 @@ class TImageView : public QMdiSubWindow {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -102,9 +108,12 @@ class TImageView : public QMdiSubWindow {
     void OrvexV1KeyDown(int key, Qt::KeyboardModifiers shift);
     void OrvexV1KeyUp();
     void OrvexV1MouseDown(int x, int y);
+    void OrvexV1MouseWheel(Qt::KeyboardModifiers shift, int delta);
     void OrvexV1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
     FrameLink link_;
     bool destroyed_ = false;
+    bool maximiseWhenShown_ = false;
+    int wheelZoomTurn_ = 0;  // of a notch, not yet zoomed by
 };
 
 }  // namespace oxviewer

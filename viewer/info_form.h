@@ -11,7 +11,9 @@
 #include <functional>
 
 class QFrame;
+class QGridLayout;
 class QLabel;
+class QStackedLayout;
 
 namespace oxviewer {
 
@@ -72,6 +74,7 @@ class TInfoForm : public QWidget {
 
   private:
     void createLabels();
+    void fitToFonts();
     void collapse();
     void expand();
     void setClientHeight(int height);
@@ -79,6 +82,10 @@ class TInfoForm : public QWidget {
     InfoTracking& tracking_;
     FrameLink link_;
     bool collapsed_ = false;
+    QGridLayout* fileRows_ = nullptr;
+    QGridLayout* panelRows_ = nullptr;
+    QStackedLayout* details_ = nullptr;
+    int clientWidth_ = 0;
 };
 
 }  // namespace oxviewer
