@@ -82,6 +82,13 @@ void TIntroForm::FormCreate(QWidget* paletteWindow, const oxprefs::DisplayStyle&
 
 void TIntroForm::run() {
     if (!Timer1->isActive()) return;
+    if (flags_.IntroFirstTick && filesWaiting_ && filesWaiting_()) {
+        // Nothing is shown while files wait, so nothing is gained by waiting for the first
+        // tick: the intro ends now and the files open at once.
+        flags_.IntroFirstTick = false;
+        secondTick();
+        return;
+    }
     QEventLoop loop;
     runLoop_ = &loop;
     disableOtherWindows();
