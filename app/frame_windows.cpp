@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMenu>
+#include <utility>
 
 #include "app/program.h"
 #include "app/settings.h"
@@ -89,7 +90,7 @@ TImageView::FrameLink TOXView::imageWindowLink() {
     return link;
 }
 
-void TOXView::bindWindowHooks() {
+void TOXView::followWindowActivation() {
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         // The current image window changes only when another one becomes current; losing the
         // focus to a dialog or the info box keeps it.

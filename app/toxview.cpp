@@ -165,7 +165,7 @@ void TOXView::bindHandlers() {
     on("Help2", [this] { showHelpTopic("contents"); });
     on("MoreabouttheOrvex1", [this] { showHelpTopic("Orvex"); });
     on("License1", [this] { showHelpTopic("License"); });
-    bindWindowHooks();
+    followWindowActivation();
 }
 
 void TOXView::FormCreate() {

@@ -162,7 +162,7 @@ class TOXView : public QMainWindow {
     void showHelpTopic(const QString& topic);
     void showHelpIndex();
     void showAbout();
-    void bindWindowHooks();
+    void followWindowActivation();
     oxviewer::TImageView::FrameLink imageWindowLink();
     void windowCreated(oxviewer::TImageView* window);
     void windowDestroyed(oxviewer::TImageView* window);
