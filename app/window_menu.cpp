@@ -14,13 +14,13 @@ constexpr int kFixedItems = 3;
 
 }  // namespace
 
-WindowMenu::WindowMenu(QMenu* menu)
+WindowMenu::WindowMenu(QMenu* menu, const oxprefs::DisplayStyle& style)
     : QObject(menu),
       columns_(new oxplatform::ColumnMenu(
           menu, menu->actions(),
           {QStringLiteral("&More Windows..."), QStringLiteral("MoreWindows"),
            QStringLiteral("Select Window"), kFixedItems,
-           [](QWidget* list) { oxprefs::ApplyDisplayStyle(list); }})) {}
+           [&style](QWidget* list) { oxprefs::ApplyDisplayStyle(list, style); }})) {}
 
 const QList<QAction*>& WindowMenu::items() const {
     return columns_->items();

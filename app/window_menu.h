@@ -17,13 +17,18 @@ class ColumnMenu;
 class ColumnMenuWidget;
 }  // namespace oxplatform
 
+namespace oxprefs {
+struct DisplayStyle;
+}
+
 namespace oxapp {
 
 class WindowMenu : public QObject {
     Q_OBJECT
   public:
-    // Takes over `menu`, whose actions so far are the fixed items.
-    explicit WindowMenu(QMenu* menu);
+    // Takes over `menu`, whose actions so far are the fixed items. The list of every entry is
+    // styled with `style`, which must outlive the menu.
+    WindowMenu(QMenu* menu, const oxprefs::DisplayStyle& style);
 
     // All items in menu order, the fixed ones first.
     const QList<QAction*>& items() const;

@@ -267,7 +267,7 @@ void TPrintForm::buildMenus() {
 void TPrintForm::FormCreate() {
     PaintFlags = 0;
     SelectedImage = nullptr;
-    oxprefs::ApplyDisplayStyle(this);
+    oxprefs::ApplyDisplayStyle(this, values_.style);
     LayoutPage();
     oxplatform::centreOnScreen(this);
     showPrinter();
@@ -319,8 +319,9 @@ void TPrintForm::buildInsertMenu() {
     // When the columns cannot hold every image on the screen, the last place lists them all.
     new oxplatform::ColumnMenu(Insert1, items,
                                {QStringLiteral("&More Images..."), QStringLiteral("MoreImages"),
-                                QStringLiteral("Select Image"), 0,
-                                [](QWidget* list) { oxprefs::ApplyDisplayStyle(list); }});
+                                QStringLiteral("Select Image"), 0, [this](QWidget* list) {
+                                    oxprefs::ApplyDisplayStyle(list, values_.style);
+                                }});
 }
 
 void TPrintForm::bindImage(TOrvexV* control) {
