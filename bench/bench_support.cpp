@@ -34,19 +34,41 @@ std::string programDir() {
     return std::filesystem::path(buffer).parent_path().string();
 }
 
-// A row of a picture with smooth areas, sharp edges and some noise, so that compressors and
-// decoders do realistic work.
-void photoRow(int y, int width, int height, std::mt19937& noise, unsigned char* rgb) {
+bool exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
+
+}  // namespace
+
+PhotoPattern::PhotoPattern(int width, int height, unsigned seed)
+    : width_(width), height_(height), noise_(seed) {
+    for (auto* table : {&sin9_, &cos9_, &sin2_, &cos2_, &sin5_, &cos5_})
+        table->resize(size_t(width));
     for (int x = 0; x < width; ++x) {
-        const double fx = double(x) / width, fy = double(y) / height;
-        int r = int(128 + 100 * std::sin(fx * 9.0 + fy * 3.0));
-        int g = int(128 + 100 * std::sin(fy * 7.0 - fx * 2.0));
-        int b = int(128 + 100 * std::cos((fx + fy) * 5.0));
+        const double fx = double(x) / width;
+        sin9_[size_t(x)] = std::sin(fx * 9.0), cos9_[size_t(x)] = std::cos(fx * 9.0);
+        sin2_[size_t(x)] = std::sin(fx * 2.0), cos2_[size_t(x)] = std::cos(fx * 2.0);
+        sin5_[size_t(x)] = std::sin(fx * 5.0), cos5_[size_t(x)] = std::cos(fx * 5.0);
+    }
+}
+
+// Red follows sin(9 fx + 3 fy), green sin(7 fy - 2 fx), blue cos(5 fx + 5 fy), each split by
+// the angle-sum rules so that a row costs no trigonometry per pixel.
+void PhotoPattern::row(int y, unsigned char* rgb) {
+    const double fy = double(y) / height_;
+    const double s3 = std::sin(fy * 3.0), c3 = std::cos(fy * 3.0);
+    const double s7 = std::sin(fy * 7.0), c7 = std::cos(fy * 7.0);
+    const double s5 = std::sin(fy * 5.0), c5 = std::cos(fy * 5.0);
+    for (int x = 0; x < width_; ++x) {
+        const size_t i = size_t(x);
+        int r = int(128 + 100 * (sin9_[i] * c3 + cos9_[i] * s3));
+        const int g = int(128 + 100 * (s7 * cos2_[i] - c7 * sin2_[i]));
+        const int b = int(128 + 100 * (cos5_[i] * c5 - sin5_[i] * s5));
         if (((x / 97) + (y / 61)) % 5 == 0) r = 255 - r;  // blocks with hard edges
-        const int n = int(noise() % 17) - 8;
-        rgb[3 * x] = (unsigned char)std::clamp(r + n, 0, 255);
-        rgb[3 * x + 1] = (unsigned char)std::clamp(g + n, 0, 255);
-        rgb[3 * x + 2] = (unsigned char)std::clamp(b + n, 0, 255);
+        const int n = int(noise_() % 17) - 8;
+        rgb[3 * i] = (unsigned char)std::clamp(r + n, 0, 255);
+        rgb[3 * i + 1] = (unsigned char)std::clamp(g + n, 0, 255);
+        rgb[3 * i + 2] = (unsigned char)std::clamp(b + n, 0, 255);
     }
 }
 
@@ -55,19 +77,13 @@ std::string cached(const std::string& name) {
     return dataDir() + "/" + name;
 }
 
-bool exists(const std::string& path) { return std::filesystem::exists(path); }
-
-}  // namespace
-
 std::string dataDir() {
     if (const char* dir = std::getenv("OXVIEW_BENCH_DATA")) return dir;
     return programDir() + "/bench-data";
 }
 
-namespace {
-
 // Writes a baseline JPEG of `components` samples a pixel in `space`, row by row from `row`.
-void writeJpeg(const std::string& path, int width, int height, int components, J_COLOR_SPACE space,
+void writeJpeg(const std::string& path, int width, int height, int components, int space,
                int quality, const std::function<void(int y, unsigned char* samples)>& row) {
     const std::string partial = path + ".part";
     FILE* out = std::fopen(partial.c_str(), "wb");
@@ -79,7 +95,7 @@ void writeJpeg(const std::string& path, int width, int height, int components, J
     cinfo.image_width = width;
     cinfo.image_height = height;
     cinfo.input_components = components;
-    cinfo.in_color_space = space;
+    cinfo.in_color_space = J_COLOR_SPACE(space);
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
@@ -95,15 +111,13 @@ void writeJpeg(const std::string& path, int width, int height, int components, J
     std::filesystem::rename(partial, path);
 }
 
-}  // namespace
-
 std::string jpegFile(int width, int height, int quality, const std::string& tag) {
     const std::string path = cached("photo-" + std::to_string(width) + "x" + std::to_string(height) +
                                     "-q" + std::to_string(quality) + tag + ".jpg");
     if (exists(path)) return path;
-    std::mt19937 noise(std::hash<std::string>{}(tag));
+    PhotoPattern photo(width, height, unsigned(std::hash<std::string>{}(tag)));
     writeJpeg(path, width, height, 3, JCS_RGB, quality,
-              [&](int y, unsigned char* rgb) { photoRow(y, width, height, noise, rgb); });
+              [&](int y, unsigned char* rgb) { photo.row(y, rgb); });
     return path;
 }
 
@@ -136,9 +150,9 @@ std::string lzwTiffFile(int width, int height) {
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
     std::vector<unsigned char> row(size_t(width) * 3);
-    std::mt19937 noise(7);
+    PhotoPattern photo(width, height, 7);
     for (int y = 0; y < height; ++y) {
-        photoRow(y, width, height, noise, row.data());
+        photo.row(y, row.data());
         TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
     }
     TIFFClose(tif);
@@ -146,9 +160,12 @@ std::string lzwTiffFile(int width, int height) {
     return path;
 }
 
-std::string faxTiffFile(int width, int height, int pages) {
+std::string faxTiffFile(int width, int height, int pages, int xDpi, int yDpi) {
+    const bool standard = xDpi == 204 && yDpi == 196;
+    const std::string dpi =
+        standard ? "" : "-" + std::to_string(xDpi) + "x" + std::to_string(yDpi) + "dpi";
     const std::string path = cached("fax-" + std::to_string(width) + "x" + std::to_string(height) +
-                                    "-" + std::to_string(pages) + "p-g4.tif");
+                                    "-" + std::to_string(pages) + "p" + dpi + "-g4.tif");
     if (exists(path)) return path;
     const std::string partial = path + ".part";
     TIFF* tif = TIFFOpen(partial.c_str(), "w");
@@ -162,8 +179,8 @@ std::string faxTiffFile(int width, int height, int pages) {
         TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
         TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
         TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 204.0);
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 196.0);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, double(xDpi));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, double(yDpi));
         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
@@ -232,7 +249,7 @@ void addNote(const std::string& line) {
 }
 
 void runPairs(benchmark::State& state, const std::function<void()>& measured,
-              const std::function<void()>& baseline) {
+              const std::function<void()>& baseline, const std::function<void()>& prepare) {
     using Clock = std::chrono::steady_clock;
     std::vector<double> measuredMs, baselineMs, ratios;
     auto timed = [](const std::function<void()>& work) {
@@ -243,6 +260,7 @@ void runPairs(benchmark::State& state, const std::function<void()>& measured,
     bool measuredFirst = true;
     for (auto _ : state) {
         double m = 0, b = 0;
+        if (prepare) prepare();
         if (measuredFirst) {
             m = timed(measured);
             b = timed(baseline);

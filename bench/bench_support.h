@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,26 @@ namespace oxbench {
 
 // The folder holding generated images: $OXVIEW_BENCH_DATA, else "bench-data" beside the program.
 std::string dataDir();
+// The path of a generated image of that name in the folder (made if need be).
+std::string cached(const std::string& name);
+
+// A photo-like picture, row by row: gradients, blocks with hard edges and some noise, so that
+// compressors and decoders do realistic work.
+class PhotoPattern {
+  public:
+    PhotoPattern(int width, int height, unsigned seed);
+    // Row `y` as RGB bytes, `width` pixels.
+    void row(int y, unsigned char* rgb);
+
+  private:
+    int width_, height_;
+    std::mt19937 noise_;
+    std::vector<double> sin9_, cos9_, sin2_, cos2_, sin5_, cos5_;  // of each column's fraction
+};
+
+// Writes a baseline JPEG of `components` samples a pixel in `space`, row by row from `row`.
+void writeJpeg(const std::string& path, int width, int height, int components, int space,
+               int quality, const std::function<void(int y, unsigned char* samples)>& row);
 
 // A photo-like picture (gradients, edges and noise), as a baseline JPEG of that size.
 std::string jpegFile(int width, int height, int quality = 90, const std::string& tag = "");
@@ -20,15 +41,17 @@ std::string jpegFile(int width, int height, int quality = 90, const std::string&
 std::string cmykJpegFile(int width, int height);
 // A photo-like RGB TIFF, LZW-compressed, strips of the library's default size.
 std::string lzwTiffFile(int width, int height);
-// A fax: `pages` pages of G4 at 204 x 196 dpi with text-like marks.
-std::string faxTiffFile(int width, int height, int pages);
+// A fax: `pages` pages of G4 at `dpi` (horizontal, vertical) with text-like marks.
+std::string faxTiffFile(int width, int height, int pages, int xDpi = 204, int yDpi = 196);
 
 // Times `measured` against `baseline` in pairs, one iteration a pair, alternating which runs
 // first, so that a machine whose speed drifts (shared hosts do) affects both alike. The
 // iteration time is the measured side's; the counters give both medians and the median of the
-// pairs' ratios. Register with ->UseManualTime()->Iterations(n).
+// pairs' ratios. `prepare`, when given, runs before each measured run and is not timed (to
+// bring the measured side back to where it starts). Register with
+// ->UseManualTime()->Iterations(n).
 void runPairs(benchmark::State& state, const std::function<void()>& measured,
-              const std::function<void()>& baseline);
+              const std::function<void()>& baseline, const std::function<void()>& prepare = {});
 
 // A bare libjpeg-turbo decode of the file to RGB in memory (or to CMYK samples, with nothing
 // converted), at scale scaleNum/8.
