@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../codec_registry.h"
+#include "codec_errors.h"
 
 namespace oxim {
 namespace {
@@ -122,6 +123,10 @@ Session& sessionOf(j_decompress_ptr cinfo) {
 [[noreturn]] void haltSession(Session& s, Halt why) {
     s.halt = why;
     std::longjmp(s.jump, 1);
+}
+
+Clock::time_point now(const Session& s) {
+    return s.options.clock ? s.options.clock() : Clock::now();
 }
 
 // ---- libjpeg hooks ------------------------------------------------------------------------
@@ -364,7 +369,7 @@ void outputPass(Session& s, int pass, int scan) {
     if (!jpeg_start_output(&s.cinfo, scan)) haltSession(s, Halt::Stalled);
     readPass(s, pass);
     if (!jpeg_finish_output(&s.cinfo)) haltSession(s, Halt::Stalled);
-    s.lastPassEnd = Clock::now();
+    s.lastPassEnd = now(s);
 }
 
 // Buffered-image mode: a first picture once the first scan is in, another whenever a scan ends
@@ -381,7 +386,7 @@ void decodePassByPass(Session& s) {
         if (status == JPEG_REACHED_EOI) break;
         if (status == JPEG_SUSPENDED) haltSession(s, Halt::Stalled);
         if (status == JPEG_SCAN_COMPLETED &&
-            (pass == 0 || Clock::now() - s.lastPassEnd >= kPassInterval)) {
+            (pass == 0 || now(s) - s.lastPassEnd >= kPassInterval)) {
             shownScan = c->input_scan_number;
             outputPass(s, pass++, shownScan);
         }
@@ -449,7 +454,7 @@ std::string tidyLibraryText(const char* text) {
 }
 
 std::string rowOf(const Session& s, int row) {
-    return "row " + std::to_string(row) + " of " + std::to_string(s.cinfo.output_height);
+    return oxim::rowOf(row, s.cinfo.output_height);
 }
 
 // "at row 96 of 200", "at row 96 of 200 in scan 3", "after scan 4".
@@ -499,13 +504,13 @@ DecodeError libraryError(const Session& s) {
     const std::string text = tidyLibraryText(s.libraryText);
     switch (s.libraryCode) {
         case JERR_NO_SOI:
-            return makeError(ErrorCode::NotSupported, "not a JPEG file");
+            return notFormat("JPEG");
         case JERR_INPUT_EMPTY:
             return makeError(ErrorCode::Truncated, "the file is empty");
         case JERR_INPUT_EOF:
             return makeError(ErrorCode::Truncated, "the JPEG data ends early");
         case JERR_FILE_READ:
-            return makeError(ErrorCode::ReadFailed, "the file cannot be read");
+            return readFailed();
         case JERR_OUT_OF_MEMORY:
             return makeError(ErrorCode::OutOfMemory, "not enough memory to decode the JPEG");
         case JERR_IMAGE_TOO_BIG:
@@ -522,9 +527,7 @@ DecodeError libraryError(const Session& s) {
         case JERR_EMPTY_IMAGE:
             if (s.cinfo.image_width > 0 && s.cinfo.image_height > 0)
                 return makeError(ErrorCode::Corrupt, "the JPEG frame has no colour components");
-            return makeError(ErrorCode::Corrupt, "invalid image size " +
-                                                     std::to_string(s.cinfo.image_width) + " x " +
-                                                     std::to_string(s.cinfo.image_height));
+            return invalidImageSize(s.cinfo.image_width, s.cinfo.image_height);
         case JERR_BAD_PRECISION:
             return makeError(
                 ErrorCode::Unsupported,
@@ -568,10 +571,9 @@ std::string corruptionText(const Session& s) {
 DecodeError sessionResult(const Session& s) {
     switch (s.halt) {
         case Halt::Cancelled:
-            return makeError(ErrorCode::Cancelled, "decoding was cancelled");
+            return cancelled();
         case Halt::ReadFailed:
-            return makeError(ErrorCode::ReadFailed,
-                             "the file cannot be read at byte " + std::to_string(s.readOffset));
+            return readFailed("at byte " + std::to_string(s.readOffset));
         default:
             break;
     }
@@ -595,11 +597,6 @@ DecodeError sessionResult(const Session& s) {
     }
     if (s.corruption.seen) return makeError(ErrorCode::Corrupt, corruptionText(s));
     return DecodeError::success();
-}
-
-DecodeError noSuchPage(int page) {
-    return makeError(ErrorCode::NoSuchPage,
-                     "page " + std::to_string(page + 1) + " does not exist: the file has 1 page");
 }
 
 DecodeError unsupportedComponents(const jpeg_decompress_struct& c) {
@@ -636,7 +633,7 @@ class JpegCodec final : public Codec {
     }
 
     DecodeError readInfo(ByteSource& source, int page, ImageInfo& info) const override {
-        if (page != 0) return noSuchPage(page);
+        if (page != 0) return noSuchPage(page, 1);
         Session s(source, kHeaderChunkBytes);
         if (!runGuarded(s, openStep)) return sessionResult(s);
         s.headerRead = true;
@@ -654,7 +651,7 @@ class JpegCodec final : public Codec {
 
     DecodeError decode(ByteSource& source, int page, PageSink& sink,
                        const DecodeOptions& options) const override {
-        if (page != 0) return noSuchPage(page);
+        if (page != 0) return noSuchPage(page, 1);
         Session s(source, kDecodeChunkBytes);
         if (!runGuarded(s, openStep)) return sessionResult(s);
         s.headerRead = true;
