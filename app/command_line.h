@@ -1,4 +1,5 @@
-// The command line: file names to open and the switches "/A", "/F", "/M" and "/P".
+// The command line: file names to open, the switches "/A", "/F", "/M" and "/P", and the options
+// "--help", "--version" and "--" of a Linux program.
 #pragma once
 
 #include <QString>
@@ -20,11 +21,36 @@ struct CommandLine {
 // links, so a dangling link is missing.
 int CheckPath(const QString& path);
 
+// What the options beginning with "--" ask for before anything else runs: nothing, or printing
+// a text and ending. They are read up to the first "--" alone, after which every argument is a
+// file name.
+enum class EarlyExit {
+    None,           // start the program
+    Usage,          // "--help": print usageText() to standard output, status 0
+    Version,        // "--version": print versionText() to standard output, status 0
+    UnknownOption,  // any other "--word": report it on standard error, status 2
+};
+
+struct EarlyRequest {
+    EarlyExit exit = EarlyExit::None;
+    QString option;  // the argument that decided it
+};
+
+// The first of the options above in `arguments` (without the program's own name) decides. Needs
+// no application object, display or lock.
+EarlyRequest readEarlyOptions(const QStringList& arguments);
+
+QString usageText();
+QString versionText();
+// The line that reports `option` as unknown.
+QString unknownOptionText(const QString& option);
+
 // Reads `arguments` (without the program's own name), typed in the folder `typedIn`. A name
 // that is missing or a folder, and a switch that is not one of the four, each bring a message
 // box (no owner, captioned with the program title) and are dropped; reading goes on after them.
 // Relative names are made absolute against `typedIn` here, so that a later change of the
-// current folder cannot make them point elsewhere. Blocks while a message box shows.
+// current folder cannot make them point elsewhere. After an argument "--" every argument is a
+// name, even one beginning with "/". Blocks while a message box shows.
 CommandLine readCommandLine(const QStringList& arguments, const QString& typedIn);
 
 // Stores the parts that outlive start-up in the program-wide state (program_state.h): the

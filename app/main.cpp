@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QScopeGuard>
+#include <cstdio>
 
 #include "app/command_line.h"
 #include "app/program_state.h"
@@ -29,16 +30,49 @@ bool handOff(const oxplatform::RuntimeFolder& folder, const QStringList& names) 
     return true;
 }
 
+// Every argument is the program's own: Qt is given none to read, so that no file name (one
+// after "--" included) is taken for a Qt option such as "-reverse".
+QStringList programArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Prints what an early option asks for; answers the exit status. A text that cannot be written
+// (a closed or full output) fails with status 1 rather than report success.
+int runEarlyExit(const oxapp::EarlyRequest& request) {
+    using oxapp::EarlyExit;
+    const bool unknown = request.exit == EarlyExit::UnknownOption;
+    const QString text = unknown ? oxapp::unknownOptionText(request.option)
+                         : request.exit == EarlyExit::Version ? oxapp::versionText()
+                                                              : oxapp::usageText();
+    std::FILE* out = unknown ? stderr : stdout;
+    const QByteArray bytes = text.toLocal8Bit();
+    const bool written =
+        std::fwrite(bytes.constData(), 1, bytes.size(), out) == size_t(bytes.size()) &&
+        std::fflush(out) == 0;
+    if (unknown) return 2;
+    return written ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    const QStringList arguments = programArguments(argc, argv);
+    // Before the application object, which needs a display, and before the start-up lock.
+    if (const oxapp::EarlyRequest early = oxapp::readEarlyOptions(arguments);
+        early.exit != oxapp::EarlyExit::None)
+        return runEarlyExit(early);
+
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName("OXView");
     oxapp::ProgramTitle();
 
     QString lockError;
     const oxplatform::RuntimeFolder wanted = oxplatform::privateRuntimeFolder();
-    std::unique_ptr<oxplatform::InstanceLock> lock = oxplatform::InstanceLock::acquire(wanted, &lockError);
+    std::unique_ptr<oxplatform::InstanceLock> lock =
+        oxplatform::InstanceLock::acquire(wanted, &lockError);
     const oxplatform::RuntimeFolder folder =
         lock ? lock->folder() : oxplatform::unsharedRuntimeFolder(lockError);
     // Folders made for this run alone go with it, after the frame and its socket.
@@ -47,8 +81,6 @@ int main(int argc, char** argv) {
         oxplatform::removeUnsharedRuntimeFolder(wanted);
     });
 
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
     const oxapp::CommandLine commandLine = oxapp::readCommandLine(arguments, QDir::currentPath());
     if (!commandLine.PendingFiles.isEmpty() && commandLine.HandOff &&
         handOff(folder, commandLine.PendingFiles))

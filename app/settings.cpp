@@ -1,6 +1,5 @@
 #include "settings.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/program_files.h"
 #include "app/titles.h"
 #include "platform/atomic_write.h"
 #include "platform/message_seam.h"
@@ -382,9 +382,10 @@ bool seedUserCopy(const QString& original, const QString& copy) {
                                  QFile::permissions(copy) | QFile::ReadOwner | QFile::WriteOwner);
 }
 
-// The user's own settings file, for a program folder that cannot be written. Its folder is made
-// now, as the first write could not be saved without it. Should the copy fail, the program
-// folder's file is kept, so that its settings are still read.
+// The user's own settings file, for a program folder that cannot be written or an installed copy,
+// which has none (programFile empty). Its folder is made now, as the first write could not be
+// saved without it. Should the copy fail, the program folder's file is kept, so that its
+// settings are still read.
 QString userSettingsFile(const QString& programFile, const QString& configFolder) {
     const QString copy = QDir(configFolder).filePath(kSettingsFileName);
     const bool folderReady = QDir().mkpath(configFolder);
@@ -400,14 +401,16 @@ bool systemProfileHoldsSettings(const QString& systemProfile) {
 }  // namespace
 
 SettingsLocations SettingsLocations::standard() {
-    return {QCoreApplication::applicationDirPath(),
+    return {programFiles().settingsFolder,
             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
 }
 
 QString chooseSettingsFile(const SettingsLocations& where) {
-    const QString programFile = QDir(where.programFolder).filePath(kSettingsFileName);
-    QString chosen = ProfileFile(programFile).canWrite()
+    const QString programFile = where.programFolder.isEmpty()
+                                    ? QString()
+                                    : QDir(where.programFolder).filePath(kSettingsFileName);
+    QString chosen = !programFile.isEmpty() && ProfileFile(programFile).canWrite()
                          ? programFile
                          : userSettingsFile(programFile, where.configFolder);
     if (!QFileInfo::exists(chosen)) {

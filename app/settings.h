@@ -41,20 +41,21 @@ extern QString SettingsFile;
 
 // Where the settings file may live.
 struct SettingsLocations {
-    QString programFolder;        // the executable's folder
+    QString programFolder;        // the executable's folder; empty for an installed copy
     QString configFolder;         // the user's configuration folder for the program
     QString systemProfileFolder;  // the folder of the system profile "Win.ini"
 
-    // The executable's folder, QStandardPaths::AppConfigLocation (which follows the
-    // application's name) and QStandardPaths::GenericConfigLocation.
+    // The executable's folder (none for an installed copy, program_files.h),
+    // QStandardPaths::AppConfigLocation (which follows the application's name) and
+    // QStandardPaths::GenericConfigLocation.
     static SettingsLocations standard();
 };
 
-// Chooses SettingsFile and answers it: "OXView.ini" in the program folder when it can be
-// written there; otherwise "OXView.ini" in the configuration folder, first seeded with a copy
-// of the program folder's file if that exists and the copy does not, so that no setting is
-// lost. When the chosen file does not exist yet but the system profile holds the key
-// "DitherFast" in the settings section, the system profile is the settings file instead.
+// Chooses SettingsFile and answers it: "OXView.ini" in the program folder when there is one and
+// the file can be written there; otherwise "OXView.ini" in the configuration folder, first
+// seeded with a copy of the program folder's file if that exists and the copy does not, so that
+// no setting is lost. When the chosen file does not exist yet but the system profile holds the
+// key "DitherFast" in the settings section, the system profile is the settings file instead.
 // Temporary files that a killed save left beside the chosen file are removed (see
 // removeStaleTemporaries).
 QString chooseSettingsFile(const SettingsLocations& where = SettingsLocations::standard());

@@ -12,6 +12,7 @@
 #include <QStatusTipEvent>
 
 #include "app/frame_menus.h"
+#include "app/program_files.h"
 #include "app/program_state.h"
 #include "app/settings.h"
 #include "app/titles.h"
@@ -169,7 +170,7 @@ void TOXView::bindHandlers() {
 
 void TOXView::FormCreate() {
     oxprefs::CreateDisplayStyle();                                                  // 1
-    HelpFile = QDir(QCoreApplication::applicationDirPath()).filePath("OXView.hlp");  // 2
+    HelpFile = programFiles().helpFile;                                              // 2
     if (setup_.settingsLocations)                                                    // 3
         chooseSettingsFile(*setup_.settingsLocations);
     else

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Draws the pictures the program carries in resources/: the product image (a 320 x 139 GIF,
-resource 1024 of type 1024), the hand cursor and the program's icon.
+resource 1024 of type 1024) and the hand cursor. The icon is drawn from the product image by
+scripts/make_icons.py.
 
 Needs Debian's python3-pil; building OXView does not. Run: /usr/bin/python3 scripts/make_resources.py
 """
@@ -49,16 +50,6 @@ def hand_cursor():
     im.save(os.path.join(OUT, "handcursor.png"))
 
 
-def icon():
-    im = Image.new("RGBA", (64, 64), (0, 0, 0, 0))
-    d = ImageDraw.Draw(im)
-    d.rounded_rectangle([2, 2, 61, 61], radius=10, fill=(40, 80, 170, 255))
-    for r, c in ((22, (250, 200, 60, 255)), (15, (255, 255, 255, 255)), (8, (20, 40, 110, 255))):
-        d.ellipse([32 - r, 32 - r, 32 + r, 32 + r], fill=c)
-    im.save(os.path.join(OUT, "oxview.png"))
-
-
 if __name__ == "__main__":
     product_image()
     hand_cursor()
-    icon()

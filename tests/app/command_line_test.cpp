@@ -11,8 +11,8 @@
 
 #include "app/program_state.h"
 #include "app/titles.h"
-#include "qstring_printer.h"
 #include "platform/message_seam.h"
+#include "qstring_printer.h"
 
 namespace {
 
@@ -231,6 +231,26 @@ const Case kCases[] = {
      false,
      false,
      false},
+    {"switches before the end of options still count",
+     {"/M", "--", "a.tif"},
+     "",
+     {"%T/a.tif"},
+     {},
+     false,
+     false,
+     true,
+     false,
+     false},
+    {"after the end of options switches and options are names",
+     {"--", "/A", "/x", "--help", "--"},
+     "",
+     {},
+     {notFound("/A"), notFound("/x"), notFound("--help"), notFound("--")},
+     false,
+     false,
+     false,
+     false,
+     true},
     {"only missing files stay maximised",
      {"nope"},
      "",
@@ -262,6 +282,39 @@ TEST_F(CommandLineTest, ArgumentsGiveFlagsFilesAndMessages) {
             EXPECT_EQ(m.buttons, oxplatform::MessageButtons::Ok);
         }
         EXPECT_EQ(texts, expand(c.messages));
+    }
+}
+
+struct EarlyCase {
+    const char* name;
+    QStringList arguments;
+    oxapp::EarlyExit exit;
+    const char* option;
+};
+
+const EarlyCase kEarlyCases[] = {
+    {"no arguments", {}, oxapp::EarlyExit::None, ""},
+    {"names and switches only", {"/A", "a.tif", "-x", "-"}, oxapp::EarlyExit::None, ""},
+    {"help", {"--help"}, oxapp::EarlyExit::Usage, "--help"},
+    {"version after a name", {"a.tif", "--version"}, oxapp::EarlyExit::Version, "--version"},
+    {"unknown option", {"/M", "--bogus", "a.tif"}, oxapp::EarlyExit::UnknownOption, "--bogus"},
+    {"options are case-sensitive", {"--HELP"}, oxapp::EarlyExit::UnknownOption, "--HELP"},
+    {"an option takes no value", {"--help=all"}, oxapp::EarlyExit::UnknownOption, "--help=all"},
+    {"the first option decides", {"--help", "--bogus"}, oxapp::EarlyExit::Usage, "--help"},
+    {"an unknown first option decides",
+     {"--bogus", "--help"},
+     oxapp::EarlyExit::UnknownOption,
+     "--bogus"},
+    {"nothing after the end of options", {"--", "--help", "--x"}, oxapp::EarlyExit::None, ""},
+    {"one minus is a name", {"-help"}, oxapp::EarlyExit::None, ""},
+};
+
+TEST(EarlyOptions, TheFirstOptionBeforeTheEndOfOptionsDecides) {
+    for (const EarlyCase& c : kEarlyCases) {
+        SCOPED_TRACE(c.name);
+        const oxapp::EarlyRequest request = oxapp::readEarlyOptions(c.arguments);
+        EXPECT_EQ(request.exit, c.exit);
+        EXPECT_EQ(request.option, QString(c.option));
     }
 }
 

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <QProcess>
+#include <QStandardPaths>
 
 #include "frame_fixture.h"
 #include "platform/instance_lock.h"
 #include "platform/runtime_folder.h"
+#include "support/desktop_entry.h"
 
 namespace {
 
@@ -43,14 +45,33 @@ class HandOffProgramTest : public FrameTest {
     }
     // Starts the program from the other folder; relative names are typed there.
     void startSecond(const QStringList& arguments) {
+        startFromElsewhere(OXVIEW_PROGRAM, arguments);
+    }
+    // Starts `program` (the second copy, or what starts it) from the other folder, in this
+    // user's session: its runtime folder, no display.
+    void startFromElsewhere(const QString& program, const QStringList& arguments,
+                            const QProcessEnvironment& extra = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("HOME", QString::fromStdString(dir.file("home")));
+        env.insert(extra);
         second.setProcessEnvironment(env);
         second.setWorkingDirectory(elsewhere);
-        second.start(OXVIEW_PROGRAM, arguments);
+        second.start(program, arguments);
         ASSERT_TRUE(second.waitForStarted(10000));
+    }
+    // Images whose names a shell or a switch reader could break: blanks, letters beyond ASCII,
+    // a leading minus, a quote and a dollar sign. Answers their absolute names, which all begin
+    // with "/".
+    QStringList awkwardImages() {
+        QStringList names;
+        for (const char* name :
+             {"two words.bmp", "Ünïcödé ßild.bmp", "-dash.bmp", "it's $HOME.bmp"}) {
+            names << elsewhere + "/" + QString::fromUtf8(name);
+            oxtest::writeFile(names.back().toStdString(), oxtest::makeBmp24(8, 8));
+        }
+        return names;
     }
     bool secondEnded(int timeoutMs) {
         return QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, timeoutMs);
@@ -95,6 +116,51 @@ TEST_F(HandOffProgramTest, PrintModeWinsOverTheHandOff) {
     startSecond({"/A", "/P", "a.bmp"});
     EXPECT_FALSE(secondEnded(3000)) << "a printing copy hands nothing over";
     EXPECT_TRUE(waiting().isEmpty());
+}
+
+// What a launcher or file manager runs for the menu entry's "Open With": its Exec line with the
+// chosen files in place of "%F".
+TEST_F(HandOffProgramTest, TheDesktopEntryHandsEveryNameOverIntact) {
+    startRunningCopy();
+    const QStringList names = awkwardImages();
+    QStringList command = oxtest::desktopEntryCommand(names);
+    ASSERT_FALSE(command.isEmpty());
+    ASSERT_EQ(command.takeFirst(), "oxview");
+    startSecond(command);
+    ASSERT_TRUE(secondEnded(20000)) << "the names should go to the running copy";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(waiting(), names);
+}
+
+// xdg-open of a desktop without a desktop environment of its own, finding the program through
+// the menu entry and the database that update-desktop-database builds from it, as installed.
+TEST_F(HandOffProgramTest, XdgOpenHandsTheFileToTheRunningCopy) {
+    const QString xdgOpen = QStandardPaths::findExecutable("xdg-open");
+    const QString updater = QStandardPaths::findExecutable("update-desktop-database");
+    if (xdgOpen.isEmpty() || updater.isEmpty())
+        GTEST_SKIP() << "xdg-open (xdg-utils) or update-desktop-database is not installed";
+    const QString share = QString::fromStdString(dir.file("share"));
+    const QString bin = QString::fromStdString(dir.file("bin"));
+    QDir().mkpath(share + "/applications");
+    QDir().mkpath(bin);
+    ASSERT_TRUE(QFile::copy(OXVIEW_DESKTOP_ENTRY, share + "/applications/oxview.desktop"));
+    ASSERT_TRUE(QFile::link(OXVIEW_PROGRAM, bin + "/oxview"));
+    ASSERT_EQ(QProcess::execute(updater, {share + "/applications"}), 0);
+
+    startRunningCopy();
+    const QString name = awkwardImages().at(1);
+    QProcessEnvironment desktop;
+    desktop.insert("XDG_CURRENT_DESKTOP", "X-Generic");
+    desktop.insert("DISPLAY", ":0");  // xdg-open asks the desktop only when a display is named
+    desktop.insert("XDG_DATA_HOME", share);
+    desktop.insert("XDG_DATA_DIRS", QString::fromStdString(dir.file("no-system-entries")));
+    desktop.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.file("config-home")));
+    desktop.insert("XDG_CONFIG_DIRS", QString::fromStdString(dir.file("no-system-config")));
+    desktop.insert("PATH", bin + ":" + qEnvironmentVariable("PATH"));
+    startFromElsewhere(xdgOpen, {name}, desktop);
+    ASSERT_TRUE(secondEnded(20000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(waiting(), QStringList{name});
 }
 
 // Without XDG_RUNTIME_DIR the copies meet in "oxview-<uid>" in the temporary folder. When

@@ -542,6 +542,20 @@ TEST_F(SettingsFileChoiceTest, ExistingUserCopyIsNotOverwritten) {
     EXPECT_EQ(settings().SlideTime, 99);
 }
 
+// An installed copy has no program folder: its settings go to the configuration folder even
+// when the user (root) could write beside it, and no file of the current folder is taken.
+TEST_F(SettingsFileChoiceTest, WithoutAProgramFolderTheConfigFolderHoldsTheSettings) {
+    where.programFolder.clear();
+    writeFile(path("OXView.ini"), settingsText("SlideTime=77"));
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    EXPECT_EQ(oxapp::chooseSettingsFile(where), userFile);
+    QDir::setCurrent(saved);
+    EXPECT_TRUE(oxapp::WriteSettings({Qt::WindowMaximized, {}}));
+    EXPECT_TRUE(QFileInfo::exists(userFile));
+    EXPECT_EQ(readAll(path("OXView.ini")), settingsText("SlideTime=77"));
+}
+
 // With no configuration folder to copy into, the program folder's settings are still read.
 TEST_F(SettingsFileChoiceTest, FailedCopyStillReadsTheProgramFoldersFile) {
     writeFile(programFile, settingsText("SlideTime=1234"));
