@@ -1,5 +1,7 @@
-// The interface every image format implements. A codec is stateless and shared by all worker
-// threads; each call gets its own source and sink.
+// The interface every image format implements. One object of each codec serves all worker
+// threads at once; each call gets its own source and sink and keeps nothing of them. A codec
+// may remember what it learnt about a file for later calls (TIFF keeps the directory chains of
+// the files it read last), guarded for any thread and never changing what a call answers.
 #pragma once
 
 #include <chrono>
