@@ -17,7 +17,7 @@ class RowReporter {
 
     // The first `done` rows (in file order) of the current pass are final. They are reported
     // once `rowsPerReport` rows are new since the last report, or at once with `flush` when any
-    // are. Answers false when the sink wants the decode to stop; every method here does.
+    // are. Answers false when the sink wants the decode to stop, as passDone and poll do.
     bool rowsDone(int done, bool flush = false);
     // The whole page is final for the current pass: reports it, even where the last band
     // reached the bottom already, and starts the next pass.
