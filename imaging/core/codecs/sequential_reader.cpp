@@ -19,25 +19,21 @@ int64_t readFully(ByteSource& source, uint64_t offset, void* buffer, size_t coun
 
 SequentialReader::SequentialReader(ByteSource& source, uint64_t begin, uint64_t end)
     : source_(source),
-      memory_(source.memory()),
-      inMemory_(!memory_.empty()),
+      inMemory_(!source.memory().empty()),
       pos_(begin),
       end_(std::max(begin, std::min(end, source.size()))),
-      bufferStart_(begin) {
-    if (inMemory_)
-        memory_ = memory_.first(static_cast<size_t>(std::min<uint64_t>(end_, memory_.size())));
+      windowStart_(begin) {
+    if (!inMemory_) return;
+    const auto memory = source.memory();
+    window_ = memory.data();
+    windowStart_ = 0;
+    windowSize_ = static_cast<size_t>(std::min<uint64_t>(end_, memory.size()));
 }
 
 std::span<const uint8_t> SequentialReader::atHand(size_t count) const {
-    if (inMemory_) {
-        if (pos_ >= memory_.size()) return {};
-        const size_t n = std::min<size_t>(count, memory_.size() - static_cast<size_t>(pos_));
-        return memory_.subspan(static_cast<size_t>(pos_), n);
-    }
-    const uint64_t bufferEnd = bufferStart_ + filled_;
-    if (pos_ < bufferStart_ || pos_ >= bufferEnd) return {};
-    const size_t n = std::min<uint64_t>(count, bufferEnd - pos_);
-    return {buffer_.data() + (pos_ - bufferStart_), n};
+    const uint64_t at = pos_ - windowStart_;
+    if (at >= windowSize_) return {};
+    return {window_ + at, std::min<size_t>(count, windowSize_ - static_cast<size_t>(at))};
 }
 
 void SequentialReader::gather(size_t count) {
@@ -47,25 +43,33 @@ void SequentialReader::gather(size_t count) {
     const size_t target =
         static_cast<size_t>(std::min<uint64_t>(std::max(count, kChunkBytes), end_ - pos_));
     // What is at hand moves to the front, and the rest of the target is read after it.
-    if (have > 0) std::memmove(buffer_.data(), buffer_.data() + (pos_ - bufferStart_), have);
+    if (have > 0) std::memmove(buffer_.data(), window_ + (pos_ - windowStart_), have);
     if (buffer_.size() < target) buffer_.resize(target);
-    bufferStart_ = pos_;
-    filled_ = have;
+    window_ = buffer_.data();
+    windowStart_ = pos_;
+    windowSize_ = have;
     const int64_t got = readFully(source_, pos_ + have, buffer_.data() + have, target - have);
     if (got < 0) {
         failed_ = true;
         return;
     }
-    filled_ += static_cast<size_t>(got);
-    if (static_cast<size_t>(got) < target - have) end_ = bufferStart_ + filled_;  // data ended
+    windowSize_ += static_cast<size_t>(got);
+    if (static_cast<size_t>(got) < target - have) end_ = windowStart_ + windowSize_;  // data ended
 }
 
-std::span<const uint8_t> SequentialReader::take(size_t count) {
+std::span<const uint8_t> SequentialReader::takeSlowly(size_t count) {
     gather(count);
     const auto part = atHand(count);
     pos_ += part.size();
     if (part.size() < count && !failed_) ended_ = true;
     return part;
+}
+
+bool SequentialReader::byteSlowly(uint8_t& out) {
+    const auto part = takeSlowly(1);
+    if (part.empty()) return false;
+    out = part[0];
+    return true;
 }
 
 std::span<const uint8_t> SequentialReader::peek() {
@@ -86,13 +90,6 @@ size_t SequentialReader::read(uint8_t* out, size_t count) {
         done += n;
     }
     return done;
-}
-
-bool SequentialReader::byte(uint8_t& out) {
-    const auto part = take(1);
-    if (part.empty()) return false;
-    out = part[0];
-    return true;
 }
 
 }  // namespace oxim

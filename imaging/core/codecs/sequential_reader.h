@@ -28,7 +28,12 @@ class SequentialReader {
 
     // The next `count` bytes in one piece, fewer only where the stretch ends or a read fails.
     // The span stays valid until the next call.
-    std::span<const uint8_t> take(size_t count);
+    std::span<const uint8_t> take(size_t count) {
+        const uint64_t at = pos_ - windowStart_;
+        if (at > windowSize_ || windowSize_ - at < count) return takeSlowly(count);
+        pos_ += count;
+        return {window_ + at, count};
+    }
     // The bytes at hand from the current position on (read first when none are), without
     // moving past them; empty at the end of the stretch or after a failed read.
     std::span<const uint8_t> peek();
@@ -36,7 +41,13 @@ class SequentialReader {
     void skip(size_t count) { pos_ += count; }
     // Copies up to `count` bytes; answers how many there were.
     size_t read(uint8_t* out, size_t count);
-    bool byte(uint8_t& out);
+    bool byte(uint8_t& out) {
+        const uint64_t at = pos_ - windowStart_;
+        if (at >= windowSize_) return byteSlowly(out);
+        out = window_[at];
+        ++pos_;
+        return true;
+    }
 
     // Where the next byte comes from, counted from the start of the source.
     uint64_t offset() const { return pos_; }
@@ -46,19 +57,22 @@ class SequentialReader {
     bool ended() const { return ended_; }
 
   private:
+    std::span<const uint8_t> takeSlowly(size_t count);
+    bool byteSlowly(uint8_t& out);
     // Bytes at hand from the current position on, at most `count`.
     std::span<const uint8_t> atHand(size_t count) const;
     // Makes `count` bytes from the current position lie in one piece where the data has them.
     void gather(size_t count);
 
     ByteSource& source_;
-    std::span<const uint8_t> memory_;  // the source's own bytes, up to the end of the stretch
-    const bool inMemory_;
+    const bool inMemory_;  // the source holds its bytes in memory, and the window is them
     uint64_t pos_;
     uint64_t end_;
-    std::vector<uint8_t> buffer_;  // files only: bytes [bufferStart_, bufferStart_ + filled_)
-    uint64_t bufferStart_;
-    size_t filled_ = 0;
+    // Bytes at hand: [windowStart_, windowStart_ + windowSize_) of the source.
+    const uint8_t* window_ = nullptr;
+    uint64_t windowStart_ = 0;
+    size_t windowSize_ = 0;
+    std::vector<uint8_t> buffer_;  // files only: what the window shows
     bool failed_ = false;
     bool ended_ = false;
 };
