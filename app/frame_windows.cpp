@@ -14,6 +14,7 @@
 #include "imaging/view/orvexv.h"
 #include "maintenance/options_form.h"
 #include "platform/file_transfer.h"
+#include "platform/masked_address.h"
 #include "platform/message_seam.h"
 #include "prefs/display_style.h"
 #include "viewer/image_window.h"
@@ -40,8 +41,7 @@ QList<TImageView*> TOXView::targets() const {
 }
 
 TImageView* TOXView::openImageWindow(const QString& path) {
-    auto* window = new TImageView;                                 // 1
-    mdiArea_->addSubWindow(window);
+    auto* window = new TImageView(mdiArea_);                       // 1
     window->FilePath = path;                                       // 2
     window->OrvexV1->setFilename(path);
     AddMenu(window);                                               // 3
@@ -138,8 +138,8 @@ void TOXView::windowActivated(TImageView* window) {
 }
 
 void TOXView::AddMenu(TImageView* window) {
-    window->MenuEntry =
-        windowMenu_->append(window->FilePath, window->OrvexV1->Buffer(), window == CurrentWindow);
+    window->MenuEntry = windowMenu_->append(oxplatform::withPasswordMasked(window->FilePath),
+                                            window->OrvexV1->Buffer(), window == CurrentWindow);
 }
 
 void TOXView::DeleteMenu(TImageView* window) {
@@ -179,7 +179,8 @@ void TOXView::DeleteClick() {
     oxmaintenance::OptionsAnswer answer;
     {
         oxmaintenance::TOptionsForm dialog(this);                                // 2
-        dialog.SetupOptions(QString(), QString(), "Delete file:" + path, false,
+        dialog.SetupOptions(QString(), QString(),
+                            "Delete file:" + oxplatform::withPasswordMasked(path), false,
                             CurrentWindow->OrvexV1->Buffer());
         dialog.setWindowTitle("Delete File");
         answer = dialog.run();
@@ -190,7 +191,8 @@ void TOXView::DeleteClick() {
     QString reason;
     if (oxplatform::moveToTrashOrDelete(path, &reason) == oxplatform::DeleteResult::Failed) {
         oxplatform::showMessage(this, ProgramTitle(),
-                                "Cannot delete the file \"" + path + "\": " + reason + ".",
+                                "Cannot delete the file \"" + oxplatform::withPasswordMasked(path) +
+                                    "\": " + reason + ".",
                                 oxplatform::MessageButtons::Ok, oxplatform::MessageIcon::Error);
         return;
     }
@@ -224,12 +226,13 @@ void TOXView::pollWindow(TImageView* window, bool& unfinished) {
     if (oxviewer::PollStatus(tracker)) {
         if (InfoBox && oxviewer::InfoTracker == &tracker) InfoBox->ShowTracker(&tracker);
         if (tracker.LastStatus >= 0 && (tracker.LastStatus & 8)) {
-            window->setWindowTitle(window->OrvexV1->Filename());
+            window->setWindowTitle(oxplatform::withPasswordMasked(window->OrvexV1->Filename()));
             window->showError(tracker.ErrorText);
         } else if (tracker.LastStatus >= 0 && (tracker.LastStatus & 4)) {
-            window->setWindowTitle(window->FilePath);
+            window->setWindowTitle(oxplatform::withPasswordMasked(window->FilePath));
         } else {
-            window->setWindowTitle(tracker.StatusWord + " " + window->FilePath);
+            window->setWindowTitle(tracker.StatusWord + " " +
+                                   oxplatform::withPasswordMasked(window->FilePath));
         }
     }
     if (!tracker.Finished) unfinished = true;

@@ -95,9 +95,12 @@ int main(int argc, char** argv) {
     oxapp::TOXView frame(std::move(setup));
     oxapp::closeOnTerminationSignals(&frame);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &frame, [&frame] { frame.FormClose(); });
-    if (oxapp::StartMaximized)
-        frame.showMaximized();
-    else
-        frame.showNormal();
+    // A printing copy never shows its frame; the print layout window stands on its own.
+    if (!oxapp::PrintMode) {
+        if (oxapp::StartMaximized)
+            frame.showMaximized();
+        else
+            frame.showNormal();
+    }
     return app.exec();
 }

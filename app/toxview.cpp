@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QHash>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QScreen>
 #include <QStatusTipEvent>
 
@@ -125,6 +127,8 @@ void TOXView::bindHandlers() {
     on("CloseFileMenuItem", [this] { CloseFileClick(); });
     on("CloseAllMenuItem", [this] { CloseAllClick(); });
     on("Delete1", [this] { DeleteClick(); });
+    on("Print1", [this] { Print1Click(); });
+    on("PrintImage1", [this] { PrintImage1Click(); });
     on("MenuItem4", [this] { close(); });
     // View, Zoom, Align, Palette
     on("RotateRight", [this] { RotateRightClick(); });
@@ -188,7 +192,11 @@ void TOXView::FormCreate() {
     // The stored suspend mask reaches the engine now, not only once the preferences dialog
     // has been opened.
     IM_SetSuspendMask(settings().SuspendMask);
-    // 11: the frame's state comes from StartMaximized as the program shows it.
+    // 11: the frame's state comes from StartMaximized as the program shows it. In print mode
+    // the frame is never shown (a window manager would move it back from off the screen), and
+    // the first-paint steps run once start-up is over and the lock has gone, so that other
+    // copies do not wait for the print layout window to close.
+    if (PrintMode) QTimer::singleShot(0, this, &TOXView::FormPaint);
     oxprefs::ApplyDisplayStyle(this);                                                // 12
     // Other copies find this one through the channel, which listens before the lock goes.
     if (setup_.runtimeFolder && !PrintMode) {
@@ -209,6 +217,9 @@ void TOXView::colourDepthTest() {
     if (oxplatform::screenDepth() > 8) {
         menu("Palette1")->setEnabled(false);
         menu("Palette1")->menuAction()->setEnabled(false);
+        // The submenu itself too: a menu enables its own item again whenever its enabled
+        // state changes with the frame's (the frame is disabled while the intro runs).
+        menu("Dither1")->setEnabled(false);
         menu("Dither1")->menuAction()->setEnabled(false);
     }
 }
@@ -235,14 +246,21 @@ void TOXView::FormPaint() {
         // Waiting files open at once rather than a poll interval later.
         if (filesWaiting()) QTimer::singleShot(0, this, &TOXView::TestBufferTimerTimer);
     };
+    if (PrintMode && !filesWaiting()) {
+        // Nothing to print, and a frame that is never shown could not be closed: the program
+        // ends after the command line's messages.
+        close();
+        return;
+    }
     if (!setup_.runIntro) {
         oxintro::IntroDone = true;
         introEnded();
-        return;
+    } else {
+        // The intro keeps the frame from input while it runs, shown or not.
+        oxintro::TIntroForm intro(this, [] { return filesWaiting(); }, introEnded);
+        intro.run();
     }
-    // The intro keeps the frame from input while it runs, shown or not.
-    oxintro::TIntroForm intro(this, [] { return filesWaiting(); }, introEnded);       // 3
-    intro.run();
+    if (PrintMode) runPrintMode();
 }
 
 void TOXView::FormShow() {
@@ -310,7 +328,24 @@ bool TOXView::event(QEvent* event) {
 
 void TOXView::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange) dropChildCaption();
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormShow();
+}
+
+// With a child maximised, Qt adds the child's caption to the frame's as " - [caption]". The
+// frame's caption already names the current image, which would then show twice.
+void TOXView::dropChildCaption() {
+    if (droppingChildCaption_) return;
+    const QString caption = windowTitle();
+    for (QMdiSubWindow* child : mdiArea_->subWindowList()) {
+        if (!child->isMaximized() || child->windowTitle().isEmpty()) continue;
+        const QString added = " - [" + child->windowTitle() + "]";
+        if (caption.size() <= added.size() || !caption.endsWith(added)) continue;
+        droppingChildCaption_ = true;
+        setWindowTitle(caption.chopped(added.size()));
+        droppingChildCaption_ = false;
+        return;
+    }
 }
 
 bool TOXView::eventFilter(QObject* watched, QEvent* event) {

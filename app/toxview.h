@@ -16,6 +16,7 @@
 
 class QMdiArea;
 class QMenu;
+class QPrinter;
 
 namespace oxplatform {
 class HandoffServer;
@@ -42,6 +43,9 @@ struct FrameSetup {
     std::optional<SettingsLocations> settingsLocations;
     // Tests that have no use for the intro's three seconds leave it out.
     bool runIntro = true;
+    // Whether the system has printers; none: asked of the system. Tests that must never reach
+    // a real printer say false, and pages go to PDF files.
+    std::function<bool()> printersInstalled;
 };
 
 class TOXView : public QMainWindow {
@@ -91,6 +95,11 @@ public:
 
     // "&Open ...": the open image dialog, modal.
     void OpenFileClick();
+    // "&Print Image" and "Print All &Images": the print layout window, modal.
+    void Print1Click();
+    void PrintImage1Click();
+    // The program's printer object, made when it is first needed.
+    QPrinter& Printer();
 
     // View commands.
     void RefreshMenus();
@@ -137,6 +146,7 @@ private:
     void buildMenus();
     void bindHandlers();
     void showHint(const QString& hint);
+    void dropChildCaption();
     void colourDepthTest();
     void showHelpTopic(const QString& topic);
     void showHelpIndex();
@@ -151,6 +161,8 @@ private:
     void DeleteClick();
     void ImageInfoBox1Click();
     void pollWindow(oxviewer::TImageView* window, bool& unfinished);
+    // Print mode: the print layout window with the waiting files; its closing ends the program.
+    void runPrintMode();
     void alignAll(bool vertical, int code);
     void refreshAlignChecks();
 
@@ -160,6 +172,7 @@ private:
     QHash<QString, QMenu*> menus_;
     WindowMenu* windowMenu_ = nullptr;
     std::unique_ptr<oxplatform::HandoffServer> handoff_;
+    std::unique_ptr<QPrinter> printer_;
     FrameSetup setup_;
     QPointer<oxplatform::HelpWindow> help_;
     // Why the settings file could not be read at start-up, as the user is told; empty when it was.
@@ -167,6 +180,7 @@ private:
     QString savedCaption_;
     bool captionSaved_ = false;
     bool closed_ = false;
+    bool droppingChildCaption_ = false;
 };
 
 // The one main frame while it exists.

@@ -9,6 +9,7 @@
 #include "app/zoom_dialog.h"
 #include "im_api.h"
 #include "imaging/view/orvexv.h"
+#include "platform/masked_address.h"
 #include "platform/message_seam.h"
 #include "viewer/image_window.h"
 #include "viewer/info_form.h"
@@ -230,7 +231,7 @@ void TOXView::RefreshMenus() {
         item("Off1")->setChecked(true);
     item("MirrorHorizontal")->setChecked(c.MirrorH());                          // 8
     item("MirrorVertical")->setChecked(c.MirrorV());
-    setWindowTitle(ProgramTitle() + "    " + c.Filename());                    // 9
+    setWindowTitle(ProgramTitle() + "    " + oxplatform::withPasswordMasked(c.Filename()));  // 9
     item("PrintImage1")->setEnabled(true);                                      // 10
     item("DoubleHeight")->setChecked(CurrentWindow->DoubleHeightOn);            // 11
     if (InfoBox) InfoBox->ShowTracker(oxviewer::InfoTracker);                   // 12

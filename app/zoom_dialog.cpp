@@ -2,30 +2,36 @@
 
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "platform/message_seam.h"
-#include "prefs/display_style.h"
 #include "platform/screen_place.h"
+#include "prefs/display_style.h"
 
 namespace oxapp {
 
 namespace {
 
+// The stored layout, which larger fonts widen and heighten.
 constexpr int kClientWidth = 394;
 constexpr int kClientHeight = 131;
 constexpr int kMargin = 8;
+constexpr int kPanelMargin = 12;
 constexpr int kButtonWidth = 89;
 constexpr int kButtonHeight = 33;
-constexpr int kLabelLeft = 12;
-constexpr int kEditLeft = 196;
 constexpr int kEditWidth = 73;
 constexpr int kMaxPercent = 5000;
+// The widest text the field needs to show whole.
+const QString kWidestPercent = QStringLiteral("5000%");
 
 void makeBold(QWidget* widget) {
     QFont font = widget->font();
@@ -41,29 +47,50 @@ bool isEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// The field's width: the stored 73 pixels, or more when its font needs room for "5000%".
+int editWidth(const QLineEdit* edit) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    const QFontMetrics metrics = edit->fontMetrics();
+    const QSize text(metrics.horizontalAdvance(kWidestPercent) + 2 * metrics.averageCharWidth(),
+                     metrics.height());
+    return std::max(
+        kEditWidth,
+        edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width());
+}
+
 }  // namespace
 
 TDemo1GetInfo::TDemo1GetInfo(int currentScale, ZoomSetter setZoom, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), setZoom_(std::move(setZoom)) {
     setObjectName("Demo1GetInfo");
     setWindowTitle("Select Zoom Percentage");
-    setFixedSize(kClientWidth, kClientHeight);
     QPalette workspace = palette();
     workspace.setColor(QPalette::Window, workspace.color(QPalette::Active, QPalette::Dark));
     setPalette(workspace);
     setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->setSpacing(kMargin);
     buildPanel();
     buildButtons();
+    layout->addWidget(Panel1, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKButton);
+    buttons->addStretch();
+    buttons->addWidget(Cancelbutton);
+    buttons->addStretch();
+    layout->addLayout(buttons);
     FormCreate(currentScale);
+    fitToFonts();
     oxplatform::centreOnScreen(this);
 }
 
 void TDemo1GetInfo::buildPanel() {
-    const int panelWidth = kClientWidth - 3 * kMargin - kButtonWidth;
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
     Panel1->setFrameStyle(QFrame::NoFrame);
-    Panel1->setGeometry(kMargin, kMargin, panelWidth, kClientHeight - 2 * kMargin);
     // The panel keeps the ordinary window colour, so its texts read as on any dialog.
     QPalette ordinary = Panel1->palette();
     ordinary.setColor(QPalette::Window, QGuiApplication::palette().color(QPalette::Window));
@@ -71,40 +98,47 @@ void TDemo1GetInfo::buildPanel() {
     Panel1->setAutoFillBackground(true);
 
     // Label and field side by side across the middle of the panel.
-    const int middle = Panel1->height() / 2;
     Label1 = new QLabel("Enter zoom percentage:", Panel1);
     Label1->setObjectName("Label1");
     makeBold(Label1);
-    Label1->adjustSize();
-    Label1->move(kLabelLeft, middle - Label1->height() / 2);
-
     Edit1 = new QLineEdit(Panel1);
     Edit1->setObjectName("Edit1");
-    const int editHeight = Edit1->sizeHint().height();
-    Edit1->setGeometry(kEditLeft, middle - editHeight / 2, kEditWidth, editHeight);
     Edit1->installEventFilter(this);
+    Label1->setBuddy(Edit1);
+    auto* row = new QHBoxLayout(Panel1);
+    row->setContentsMargins(kPanelMargin, kPanelMargin, kPanelMargin, kPanelMargin);
+    row->addWidget(Label1);
+    row->addStretch();
+    row->addWidget(Edit1);
 }
 
 void TDemo1GetInfo::buildButtons() {
-    const int left = kClientWidth - kMargin - kButtonWidth;
-    const int gap = (kClientHeight - 2 * kButtonHeight) / 3;
-
     OKButton = new QPushButton("OK", this);
     OKButton->setObjectName("OKButton");
-    OKButton->setGeometry(left, gap, kButtonWidth, kButtonHeight);
     makeBold(OKButton);
     connect(OKButton, &QPushButton::clicked, this, &TDemo1GetInfo::OKButtonClick);
 
     Cancelbutton = new QPushButton("Cancel", this);
     Cancelbutton->setObjectName("Cancelbutton");
-    Cancelbutton->setGeometry(left, 2 * gap + kButtonHeight, kButtonWidth, kButtonHeight);
     makeBold(Cancelbutton);
     connect(Cancelbutton, &QPushButton::clicked, this, &TDemo1GetInfo::CancelbuttonClick);
+    for (QPushButton* button : {OKButton, Cancelbutton}) {
+        button->setMinimumSize(kButtonWidth, kButtonHeight);
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
 }
 
 void TDemo1GetInfo::FormCreate(int currentScale) {
     oxprefs::ApplyDisplayStyle(this);
     if (currentScale > 0) Edit1->setText(QString::number(currentScale));
+    // Typing replaces the value shown rather than adding to it.
+    Edit1->selectAll();
+}
+
+// The stored size, or larger where the fonts of the display style need it; never resizable.
+void TDemo1GetInfo::fitToFonts() {
+    Edit1->setFixedWidth(editWidth(Edit1));
+    setFixedSize(layout()->sizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
 }
 
 bool TDemo1GetInfo::ApplyZoomPercent() {

@@ -43,6 +43,7 @@ private:
     void buildPanel();
     void buildButtons();
     void FormCreate(int currentScale);
+    void fitToFonts();
     bool Edit1KeyDown(int key);
     bool Edit1KeyPress(int key);
     void OKButtonClick();

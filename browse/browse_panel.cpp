@@ -1,13 +1,18 @@
 #include "browse/browse_panel.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/engine.h"
@@ -18,6 +23,7 @@
 #include "platform/filter_list.h"
 #include "platform/folder_list.h"
 #include "platform/key_hooks.h"
+#include "platform/masked_address.h"
 #include "platform/message_seam.h"
 #include "platform/path_label.h"
 #include "platform/screen_cursor.h"
@@ -60,12 +66,29 @@ QLabel* caption(const QString& text, QWidget* parent, const char* name) {
     return label;
 }
 
-// A label of a fixed box, whose text changes while the window runs.
+// A label whose text changes while the window runs; the layout gives it the room it needs.
 QLabel* valueLabel(QWidget* parent, const char* name) {
     QLabel* label = caption(QString(), parent, name);
-    label->setProperty("autoSize", false);
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
+
+// The stored layout's margins and gaps, which the rules for the preview and the page scroll
+// bar are written in.
+constexpr int kMargin = 8;
+constexpr int kGap = 6;
+// Between the preview and the page scroll bar, and from the bar to the window's right edge.
+constexpr int kBarGap = 2;
+// Below the preview, as much as the bar is wide.
+constexpr int kBelowPreview = kPageScrollWidth + 2;
+constexpr int kBelowDetails = 4;
+constexpr int kMinimumWidth = 500;
+// File names up to this many characters show whole in a newly opened window.
+constexpr int kNameChars = 32;
+// ... and the window takes at most this many quarters of the screen's width for them.
+constexpr int kWidestShare = 3;
+// Beside a name in the file list: the item's margins.
+constexpr int kNameRoom = 8;
 
 bool hasWildcard(const QString& text) {
     return text.contains(u'*') || text.contains(u'?');
@@ -102,6 +125,7 @@ BrowsePanel::BrowsePanel(BrowseFrameLink link, BrowseTraits traits, QWidget* par
     buildLists();
     buildPreview();
     buildDetails();
+    buildLayouts();
     Timer1.setInterval(traits_.previewInterval);
     addressTimer_.setSingleShot(true);
     addressTimer_.setInterval(kAddressPause);
@@ -198,6 +222,127 @@ void BrowsePanel::buildDetails() {
     ErrorMessage->hide();
 }
 
+void BrowsePanel::buildLayouts() {
+    // The lists in two columns, each list growing with the window.
+    ListsGrid = new QGridLayout;
+    ListsGrid->setSpacing(kGap);
+    ListsGrid->addWidget(Edit2, 0, 0);
+    ListsGrid->addWidget(mainlabel1, 0, 1);
+    ListsGrid->addWidget(FileListBox1, 1, 0);
+    ListsGrid->addWidget(DirectoryListBox, 1, 1);
+    ListsGrid->addWidget(FilterComboBox1, 2, 0);
+    ListsGrid->addWidget(DriveComboBox, 2, 1);
+    ListsGrid->setRowStretch(1, 1);
+    ListsGrid->setColumnStretch(0, 1);
+    ListsGrid->setColumnStretch(1, 1);
+    // The drive list holds whatever is mounted: its entries may be long, and it need not show
+    // them whole when closed. The filter list's entries are the program's own and show whole.
+    DriveComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    DriveComboBox->setMinimumContentsLength(8);
+    FilterComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+
+    ButtonRow = new QHBoxLayout;
+    ButtonRow->setSpacing(kGap);
+
+    // Size and date, then the image's details or, in their place, the error text.
+    DetailsGrid = new QGridLayout;
+    DetailsGrid->setHorizontalSpacing(kGap);
+    DetailsGrid->setVerticalSpacing(0);
+    DetailsGrid->addWidget(SizeCaption, 0, 0);
+    DetailsGrid->addWidget(SizeLabel, 0, 1, 1, 3);
+    DetailsGrid->addWidget(DateCaption, 1, 0);
+    DetailsGrid->addWidget(CreatedLabel, 1, 1, 1, 3);
+    DetailsGrid->setColumnStretch(3, 1);
+    panelGrid_ = new QGridLayout(FileInfoPanel);
+    panelGrid_->setContentsMargins(0, 0, 0, 0);
+    panelGrid_->setHorizontalSpacing(kGap);
+    panelGrid_->setVerticalSpacing(0);
+    panelGrid_->addWidget(DimCaption, 0, 0);
+    panelGrid_->addWidget(DimLabel, 0, 1);
+    panelGrid_->addWidget(ColorCaption, 0, 2);
+    panelGrid_->addWidget(ColorLabel, 0, 3);
+    panelGrid_->addWidget(PageLblCaption, 1, 0);
+    panelGrid_->addWidget(PageLbl, 1, 1, 1, 3);
+    panelGrid_->setColumnStretch(3, 1);
+    // The panel and the error text share their place, and keep it while neither shows.
+    for (QWidget* w : {static_cast<QWidget*>(FileInfoPanel), static_cast<QWidget*>(ErrorMessage)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+        DetailsGrid->addWidget(w, 2, 0, 1, 4);
+    }
+
+    // The preview fills the rest; the page scroll bar stands at its right edge (placed by
+    // placePageScroll, as its height follows its own rule).
+    PreviewArea = new QVBoxLayout;
+    PreviewArea->setSpacing(0);
+    PreviewArea->setContentsMargins(0, 0, kBarGap + kPageScrollWidth + kBarGap, kBelowPreview);
+    OrvexV1->setMinimumSize(80, 60);
+    OrvexV1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    PreviewArea->addWidget(OrvexV1);
+    OrvexV1->installEventFilter(this);
+}
+
+void BrowsePanel::arrangeStandard() {
+    auto* top = new QHBoxLayout(this);
+    top->setContentsMargins(kMargin, kMargin, 0, 0);
+    top->setSpacing(kMargin);
+    auto* controls = new QVBoxLayout;
+    controls->setSpacing(kGap);
+    controls->setContentsMargins(0, 0, 0, kBelowDetails);
+    controls->addLayout(ListsGrid, 1);
+    controls->addLayout(ButtonRow);
+    controls->addLayout(DetailsGrid);
+    top->addLayout(controls, 1);
+    top->addLayout(PreviewArea, 1);
+}
+
+// The values of the details line up in one column whatever the captions' font.
+void BrowsePanel::alignDetails() {
+    int captions = 0;
+    for (QLabel* label : {SizeCaption, DateCaption, DimCaption, PageLblCaption})
+        captions = std::max(captions, label->sizeHint().width());
+    DetailsGrid->setColumnMinimumWidth(0, captions);
+    panelGrid_->setColumnMinimumWidth(0, captions);
+    // "Colors:" stands after room for large dimensions.
+    panelGrid_->setColumnMinimumWidth(1, DimLabel->fontMetrics().horizontalAdvance("99999x99999"));
+    // Values keep their row while they are empty.
+    for (QLabel* label : {SizeLabel, CreatedLabel, DimLabel, ColorLabel, PageLbl})
+        label->setMinimumHeight(label->fontMetrics().height());
+}
+
+void BrowsePanel::widenForNames() {
+    // The file list opens wide enough for the names it lists, up to a name of kNameChars
+    // characters; longer ones scroll. Its share of the window's width is not known in advance,
+    // so the window grows and looks again, a few times at most.
+    const QFontMetrics metrics = FileListBox1->fontMetrics();
+    int widest = 0;
+    for (const QString& name : FileListBox1->Items())
+        widest = std::max(widest, metrics.horizontalAdvance(name));
+    widest = std::min(widest, kNameChars * metrics.averageCharWidth());
+    const QScreen* shownOn = screen();
+    const int room = (shownOn ? shownOn->availableGeometry().width() : width()) * kWidestShare / 4;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        layout()->activate();
+        const int missing = widest + kNameRoom - FileListBox1->viewport()->width();
+        if (missing <= 0 || width() >= room) return;
+        resize(std::min(room, width() + 2 * missing), height());
+    }
+}
+
+void BrowsePanel::placePageScroll() {
+    const QRect preview = OrvexV1->geometry();
+    PageScroll->move(preview.right() + 1 + kBarGap, preview.top());
+    if (PageScroll->height() > preview.height())
+        PageScroll->resize(PageScroll->width(), preview.height());
+}
+
+bool BrowsePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == OrvexV1 && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placePageScroll();
+    return QDialog::eventFilter(watched, event);
+}
+
 void BrowsePanel::bindHandlers() {
     FileListBox1->setFileEdit(Edit2);
     FileListBox1->OnClick = [this] { FileListBox1Click(); };
@@ -234,6 +379,7 @@ void BrowsePanel::bindHandlers() {
 // --- Creation, activation, layout ------------------------------------------------------------
 
 void BrowsePanel::FormCreate() {
+    if (!layout()) arrangeStandard();
     oxviewer::ResetStatus(Tracker, OrvexV1);  // 1
     FirstActivation = true;
     oxplatform::setBusyCursor();
@@ -241,6 +387,7 @@ void BrowsePanel::FormCreate() {
     SizeLabel->clear();
     CreatedLabel->clear();
     oxprefs::ApplyDisplayStyle(this);  // 2
+    alignDetails();
     FileListBox1->setIntegralHeight(true);
     const oxviewer::ViewDefaults defaults = link_.viewDefaults();  // 3
     OrvexV1->setScale(defaults.scale);
@@ -258,8 +405,9 @@ void BrowsePanel::FormCreate() {
         previewRestart(CurrentFile());
     }
     OkSelUpd();  // 8
-    // The layout rule: never narrower than 500, never shorter than the details.
-    setMinimumSize(500, FileInfoPanel->y() + FileInfoPanel->height() + 4);
+    // Never narrower than 500, nor than the fonts need, never shorter than the details.
+    layout()->activate();
+    setMinimumSize(layout()->minimumSize().expandedTo(QSize(kMinimumWidth, 0)));
 }
 
 void BrowsePanel::FormDestroy() {
@@ -285,12 +433,10 @@ void BrowsePanel::FormShow() {
 }
 
 void BrowsePanel::FormResize() {
-    // The client size floor of the normal state is the window's minimum size (FormCreate).
-    OrvexV1->resize(width() - OrvexV1->x() - PageScroll->width() - 4,
-                    height() - OrvexV1->y() - PageScroll->width() - 2);
-    // Placed on every resize, so that a file with pages shown after a resize finds the bar at
-    // the window's edge.
-    PageScroll->move(width() - PageScroll->width() - 2, PageScroll->y());
+    // The client size floor of the normal state is the window's minimum size (FormCreate); the
+    // layout gives the preview the rest. The bar is placed on every resize, so that a file with
+    // pages shown after a resize finds it at the window's edge.
+    placePageScroll();
     if (OrvexV1->Pages() != 1) ShowPageScroll(OrvexV1->Pages());
     if (link_.showFrame) link_.showFrame(!isMinimized());
 }
@@ -383,11 +529,17 @@ void BrowsePanel::Timer1Timer() {
     if (!oxviewer::PollStatus(Tracker)) return;  // 2
     SizeLabel->setText(Tracker.SizeText);        // 3
     CreatedLabel->setText(Tracker.DateText);
+    const QString shown = oxplatform::withPasswordMasked(Tracker.FileName);
     if (Tracker.LastStatus >= 0 && (Tracker.LastStatus & 8)) {  // 4
         ErrorMessage->setText(Tracker.ErrorText);
         ErrorMessage->show();
         FileInfoPanel->hide();
+        // The broken file is the one named now, and it has no pages to show.
+        HidePageScroll();
+        setWindowTitle(link_.programTitle() + kTitleGap + shown);
     } else {  // 5
+        // An error shown for the file before gives way to this one's details.
+        ErrorMessage->hide();
         if (Tracker.DimensionsKnown && OrvexV1->Pages() > 1)
             ShowPageScroll(OrvexV1->Pages());
         else
@@ -397,9 +549,9 @@ void BrowsePanel::Timer1Timer() {
         PageLbl->setText(Tracker.PageText);
         FileInfoPanel->show();
         if (Tracker.Finished)
-            setWindowTitle(link_.programTitle() + kTitleGap + Tracker.FileName);
+            setWindowTitle(link_.programTitle() + kTitleGap + shown);
         else
-            setWindowTitle(Tracker.StatusWord + u' ' + Tracker.FileName);
+            setWindowTitle(Tracker.StatusWord + u' ' + shown);
     }
     if (Tracker.Finished) Timer1.stop();  // 6
 }
@@ -414,6 +566,7 @@ void BrowsePanel::ShowPageScroll(int pages) {
     const ScrollBarMetrics metrics = scrollBarMetrics(PageScroll);  // 3
     const int height = std::min(metrics.thumb + 3 * pages + 2 * metrics.arrow, OrvexV1->height());
     PageScroll->resize(PageScroll->width(), height);
+    placePageScroll();
     ScrPage->move(ScrPage->x(),
                   PageScroll->y() + PageScroll->height() / 2 - ScrPage->height() / 2);  // 4
     PageScroll->show();                                                                 // 5

@@ -4,10 +4,12 @@
 // file name field (with type-ahead), and sees the current file in a live preview with its size,
 // date, dimensions, colours and page count; multi-page files are paged with a scroll bar.
 //
-// Each browse window is a BrowsePanel: it builds its own buttons, places every control, and
-// calls FormCreate from its constructor once all its controls stand, and FormDestroy from its
-// destructor. What the windows do differently is said once: the values in BrowseTraits, and the
-// virtual handlers, which a window overrides where its own steps differ.
+// Each browse window is a BrowsePanel: it builds its own buttons and rows, adds them to the
+// panel's layouts (ButtonRow, or rows and columns of ListsGrid) and arranges those layouts
+// (arrangeStandard, or an arrangement of its own), then calls FormCreate from its constructor
+// once all its controls stand, and FormDestroy from its destructor. What the windows do
+// differently is said once: the values in BrowseTraits, and the virtual handlers, which a
+// window overrides where its own steps differ.
 //
 // The panel never waits for a decode: the engine decodes in its own threads and Timer1 polls
 // the preview's status tracker. Every handler runs on the UI thread.
@@ -21,9 +23,12 @@
 #include "viewer/image_window.h"
 
 class QFrame;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QScrollBar;
+class QVBoxLayout;
 
 namespace oxim {
 class TOrvexV;
@@ -139,9 +144,28 @@ public:
     static constexpr int kAddressPause = 500;
 
 protected:
-    // Builds the panel's controls, unplaced; the window places them (placeControls) before it
-    // calls FormCreate.
+    // Builds the panel's controls and their layouts, not yet installed: the window adds its own
+    // controls to them and arranges them (arrangeStandard, or its own arrangement of the same
+    // layouts) before it calls FormCreate.
     BrowsePanel(BrowseFrameLink link, BrowseTraits traits, QWidget* parent);
+
+    // The panel's controls in layouts that grow with the window and the display style's fonts.
+    // ListsGrid: the file name field, file list and filter list in column 0, the folder label,
+    // folder list and drive list in column 1, the lists' row (1) taking what height there is;
+    // a window may add columns or rows of its own. ButtonRow: empty, for the window's buttons.
+    // DetailsGrid: "Size:" and "Date:" with their values, then the details panel and, in its
+    // place, the error text. PreviewArea: the preview, with room at its right edge for the page
+    // scroll bar, which the panel places itself.
+    QGridLayout* ListsGrid = nullptr;
+    QHBoxLayout* ButtonRow = nullptr;
+    QGridLayout* DetailsGrid = nullptr;
+    QVBoxLayout* PreviewArea = nullptr;
+    // The open dialog's arrangement: the lists, the buttons and the details in a column on the
+    // left, the preview on the right, both growing with the window. FormCreate uses it when the
+    // window has arranged nothing; an arrangement of its own places all four layouts.
+    void arrangeStandard();
+    // Widens the window, once sized and created, until its file list shows the names in it.
+    void widenForNames();
 
     // The panel's creation steps. The window's own steps follow in its FormCreate.
     void FormCreate();
@@ -166,6 +190,7 @@ protected:
     // The file list moves to `folder` through the folder list; false when it cannot.
     bool moveToFolder(const QString& folder);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -174,6 +199,9 @@ private:
     void buildLists();
     void buildPreview();
     void buildDetails();
+    void buildLayouts();
+    void alignDetails();
+    void placePageScroll();
     void bindHandlers();
     void enterTypedText();
     void typeAhead(const QString& typed);
@@ -183,6 +211,7 @@ private:
 
     BrowseFrameLink link_;
     BrowseTraits traits_;
+    QGridLayout* panelGrid_ = nullptr;
     QTimer addressTimer_;
     QString pendingAddress_;
 };

@@ -1,6 +1,7 @@
 #include "browse/open_image_dialog.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -22,26 +23,10 @@ namespace oxbrowse {
 
 namespace {
 
+// The stored size, which larger fonts make larger.
 constexpr int kClientWidth = 594;
 constexpr int kClientHeight = 326;
-
-// The stored layout: the lists in two columns on the left, the buttons and details below them,
-// the preview on the right with the page scroll bar at its edge.
-constexpr QRect kEdit2{8, 8, 144, 22};
-constexpr QRect kFileList{8, 34, 144, 148};
-constexpr QRect kFolderLabel{160, 10, 148, 18};
-constexpr QRect kFolderList{160, 34, 148, 148};
-constexpr QRect kFilterList{8, 188, 144, 24};
-constexpr QRect kDriveList{160, 188, 148, 24};
-constexpr QRect kOkButton{8, 218, 96, 26};
-constexpr QRect kSelectButton{110, 218, 96, 26};
-constexpr QRect kCancelButton{212, 218, 96, 26};
-constexpr QPoint kSizeCaption{8, 250};
-constexpr QRect kSizeLabel{48, 250, 260, 16};
-constexpr QPoint kDateCaption{8, 266};
-constexpr QRect kCreatedLabel{48, 266, 260, 16};
-constexpr QRect kDetails{8, 286, 300, 36};
-constexpr QRect kPreview{316, 8, 258, 300};
+constexpr QSize kButtonSize(96, 26);
 
 QFont systemFont() {
     QFont font(QStringLiteral("System"));
@@ -62,11 +47,10 @@ QIcon okGlyph() {
     return QIcon(pixmap);
 }
 
-QPushButton* button(const QString& text, const QIcon& glyph, QWidget* parent, const char* name,
-                    const QRect& place) {
+QPushButton* button(const QString& text, const QIcon& glyph, QWidget* parent, const char* name) {
     auto* b = new QPushButton(glyph, text, parent);
     b->setObjectName(name);
-    b->setGeometry(place);
+    b->setMinimumSize(kButtonSize);
     // Enter belongs to the field and the list, never to a default button.
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -98,10 +82,11 @@ TOpnFile::TOpnFile(FrameLink link, QWidget* parent)
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setFont(systemFont());
     buildButtons();
-    placeControls();
-    resize(kClientWidth, kClientHeight);
-    oxplatform::centreOnScreen(this);
+    arrangeStandard();
     FormCreate();
+    resize(sizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
+    widenForNames();
+    oxplatform::centreOnScreen(this);
 }
 
 TOpnFile::~TOpnFile() {
@@ -109,39 +94,15 @@ TOpnFile::~TOpnFile() {
 }
 
 void TOpnFile::buildButtons() {
-    OKButton = button(QStringLiteral("OK"), okGlyph(), this, "OKButton", kOkButton);
-    SelectButton = button(QStringLiteral("Select"), QIcon(), this, "SelectButton", kSelectButton);
+    OKButton = button(QStringLiteral("OK"), okGlyph(), this, "OKButton");
+    SelectButton = button(QStringLiteral("Select"), QIcon(), this, "SelectButton");
     CancelButton =
         button(QStringLiteral("Cancel"), style()->standardIcon(QStyle::SP_DialogCancelButton), this,
-               "CancelButton", kCancelButton);
+               "CancelButton");
+    for (QPushButton* b : {OKButton, SelectButton, CancelButton}) ButtonRow->addWidget(b);
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
     connect(SelectButton, &QPushButton::clicked, this, [this] { SelectButtonClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { BitBtnClick(); });
-}
-
-void TOpnFile::placeControls() {
-    Edit2->setGeometry(kEdit2);
-    FileListBox1->setGeometry(kFileList);
-    mainlabel1->setGeometry(kFolderLabel);
-    DirectoryListBox->setGeometry(kFolderList);
-    FilterComboBox1->setGeometry(kFilterList);
-    DriveComboBox->setGeometry(kDriveList);
-    SizeCaption->move(kSizeCaption);
-    SizeLabel->setGeometry(kSizeLabel);
-    DateCaption->move(kDateCaption);
-    CreatedLabel->setGeometry(kCreatedLabel);
-    FileInfoPanel->setGeometry(kDetails);
-    // Two rows in the details panel, the values in line with the size and date above.
-    DimCaption->move(0, 2);
-    DimLabel->setGeometry(kSizeLabel.left() - kDetails.left(), 2, 100, 16);
-    ColorCaption->move(150, 2);
-    ColorLabel->setGeometry(200, 2, 100, 16);
-    PageLblCaption->move(0, 19);
-    PageLbl->setGeometry(kSizeLabel.left() - kDetails.left(), 19, 100, 16);
-    ErrorMessage->setGeometry(kDetails);
-    OrvexV1->setGeometry(kPreview);
-    PageScroll->setGeometry(kClientWidth - PageScroll->width() - 2, kPreview.top(),
-                            PageScroll->width(), kPreview.height());
 }
 
 void TOpnFile::FormCreate() {

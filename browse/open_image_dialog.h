@@ -64,7 +64,6 @@ private:
     void FormCreate();
     void FormDestroy();
     void buildButtons();
-    void placeControls();
     // Out of sight while image windows open, without ending the modal run.
     void hideKeepingRun();
 

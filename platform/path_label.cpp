@@ -11,7 +11,13 @@ PathLabel::PathLabel(QWidget* parent) : QLabel(parent) {
 }
 
 QSize PathLabel::minimumSizeHint() const {
-    return QSize(0, fontMetrics().height());
+    return QSize(0, sizeHint().height());
+}
+
+QSize PathLabel::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    return QSize(fontMetrics().horizontalAdvance(text()), fontMetrics().height()) +
+           QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
 void PathLabel::paintEvent(QPaintEvent*) {

@@ -12,6 +12,11 @@ class PathLabel : public QLabel {
 public:
     explicit PathLabel(QWidget* parent = nullptr);
     QSize minimumSizeHint() const override;
+    // One line, whatever word wrapping the display style asks for: the path is shortened, never
+    // wrapped.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
+    int heightForWidth(int) const override { return sizeHint().height(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

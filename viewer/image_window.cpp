@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QStyle>
 
@@ -26,6 +27,11 @@ FrameHooks& frameHooks() {
 
 namespace {
 
+constexpr int kDesignWidth = 341;
+constexpr int kDesignHeight = 228;
+// Eighths of a degree in one notch of a mouse wheel.
+constexpr int kWheelNotch = 120;
+
 QCursor handCursor() { return qApp->property("oxHandCursor").value<QCursor>(); }
 
 bool isPlusKey(int key) { return key == Qt::Key_Plus || key == Qt::Key_Equal; }
@@ -46,7 +52,7 @@ protected:
 
 }  // namespace
 
-TImageView::TImageView(QWidget* parent) : QMdiSubWindow(parent) {
+TImageView::TImageView(QMdiArea* area) {
     setAttribute(Qt::WA_DeleteOnClose);
     static const QIcon icon(":/icons/oxview.png");
     setWindowIcon(icon);
@@ -56,7 +62,7 @@ TImageView::TImageView(QWidget* parent) : QMdiSubWindow(parent) {
     auto* client = new Client(this);
     client->setObjectName("Client");
     setWidget(client);
-    resize(341, 228);
+    resize(kDesignWidth, kDesignHeight);
 
     ErrorMessage = new QLabel(client);
     ErrorMessage->setObjectName("ErrorMessage");
@@ -92,10 +98,24 @@ TImageView::TImageView(QWidget* parent) : QMdiSubWindow(parent) {
     };
     OrvexV1->OnKeyUp = [this](QObject*, int&, Qt::KeyboardModifiers) { OrvexV1KeyUp(); };
     OrvexV1->OnkeyPress = [](QObject*, QString& text) { text.clear(); };
+    OrvexV1->OnMouseWheel = [this](QObject*, Qt::KeyboardModifiers shift, int delta) {
+        OrvexV1MouseWheel(shift, delta);
+    };
+    // A window maximised before it is in the area keeps its old size inside the maximised
+    // frame, and has no normal size to come back to.
+    if (area) area->addSubWindow(this);
     FormCreate();
 }
 
 TImageView::~TImageView() { FormDestroy(); }
+
+QSize TImageView::sizeHint() const {
+    const QSize design(kDesignWidth, kDesignHeight);
+    const QMdiArea* area = mdiArea();
+    if (!area) return design;
+    const QSize room = area->viewport()->size();
+    return (room * 2 / 3).expandedTo(design).boundedTo(room);
+}
 
 void TImageView::FormCreate() {
     ResetStatus(Tracker, OrvexV1);                                            // 2
@@ -104,7 +124,9 @@ void TImageView::FormCreate() {
     Edit1->move(-200, Edit1->y());                                           // 3
     if (MaximizeFirstImage) {                                                // 4
         MaximizeFirstImage = false;
-        setWindowState(windowState() | Qt::WindowMaximized);
+        // Maximising shows and activates the window at once; it waits until the window
+        // shows, once its opener has given it its file.
+        maximiseWhenShown_ = true;
     }
     oxprefs::ApplyDisplayStyle(this);                                        // 5
     Rotation = 0;                                                            // 6
@@ -126,6 +148,13 @@ void TImageView::FormDestroy() {
     if (InfoTracker == &Tracker) SetInfoTracker(nullptr);                    // 1
     OrvexV1->setFilename(QString());                                         // 3
     if (frameHooks().destroyed) frameHooks().destroyed(this);                // 2, 4–8
+}
+
+void TImageView::showEvent(QShowEvent* event) {
+    QMdiSubWindow::showEvent(event);
+    if (!maximiseWhenShown_) return;
+    maximiseWhenShown_ = false;
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TImageView::closeEvent(QCloseEvent* event) {
@@ -187,6 +216,17 @@ void TImageView::OrvexV1KeyUp() {
         if (frameHooks().refreshMenus) frameHooks().refreshMenus();
     }
     ArrowStepCounter = 1;
+}
+
+// Ctrl with the wheel zooms as the plus and minus keys do, a step a notch; a fine wheel's
+// smaller turns add up to notches.
+void TImageView::OrvexV1MouseWheel(Qt::KeyboardModifiers shift, int delta) {
+    if (!(shift & Qt::ControlModifier)) return;
+    wheelZoomTurn_ += delta;
+    for (; wheelZoomTurn_ >= kWheelNotch; wheelZoomTurn_ -= kWheelNotch)
+        if (frameHooks().zoomIn) frameHooks().zoomIn();
+    for (; wheelZoomTurn_ <= -kWheelNotch; wheelZoomTurn_ += kWheelNotch)
+        if (frameHooks().zoomOut) frameHooks().zoomOut();
 }
 
 void TImageView::OrvexV1MouseDown(int x, int y) {

@@ -10,6 +10,8 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+class QMdiArea;
+
 #include "viewer/image_status.h"
 
 class QAction;
@@ -58,8 +60,13 @@ extern bool MaximizeFirstImage;
 class TImageView : public QMdiSubWindow {
     Q_OBJECT
 public:
-    explicit TImageView(QWidget* parent = nullptr);
+    // The window joins `area` (the frame's client area) before its creation steps run, so that
+    // maximising at creation fills the area.
+    explicit TImageView(QMdiArea* area = nullptr);
     ~TImageView() override;
+
+    // The size Cascade gives the window: room for its picture, whatever its size was before.
+    QSize sizeHint() const override;
 
     // Fields other windows read and write.
     QString FilePath;
@@ -86,6 +93,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -94,8 +102,11 @@ private:
     void OrvexV1KeyDown(int key, Qt::KeyboardModifiers shift);
     void OrvexV1KeyUp();
     void OrvexV1MouseDown(int x, int y);
+    void OrvexV1MouseWheel(Qt::KeyboardModifiers shift, int delta);
     void OrvexV1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
     bool destroyed_ = false;
+    bool maximiseWhenShown_ = false;
+    int wheelZoomTurn_ = 0;  // of a notch, not yet zoomed by
 };
 
 }  // namespace oxviewer

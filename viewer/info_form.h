@@ -11,7 +11,9 @@
 #include <functional>
 
 class QFrame;
+class QGridLayout;
 class QLabel;
+class QStackedLayout;
 
 namespace oxviewer {
 
@@ -81,12 +83,17 @@ protected:
 
 private:
     void createLabels();
+    void fitToFonts();
     void collapse();
     void expand();
     void setClientHeight(int height);
 
     FrameLink link_;
     bool collapsed_ = false;
+    QGridLayout* fileRows_ = nullptr;
+    QGridLayout* panelRows_ = nullptr;
+    QStackedLayout* details_ = nullptr;
+    int clientWidth_ = 0;
 };
 
 }  // namespace oxviewer

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStyle>
+#include <QStyleHints>
 #include <QWheelEvent>
 #include <QWidget>
 #include <mutex>
@@ -71,6 +73,14 @@ private:
     std::mutex mutex_;
     QSet<int> pending_;
 };
+
+// Eighths of a degree in one notch of a mouse wheel.
+constexpr int kWheelNotch = 120;
+
+// A line of scrolling across a visible part `page` pixels long.
+int lineStep(int page) {
+    return std::max(1, page / 20);
+}
 
 }  // namespace
 
@@ -245,7 +255,7 @@ void ImageView::placeScrollBars() {
         const QSignalBlocker block(bar);
         bar->setRange(0, maximum);
         bar->setPageStep(std::max(1, page));
-        bar->setSingleStep(std::max(1, page / 20));
+        bar->setSingleStep(lineStep(page));
         bar->setValue(value);
         bar->setGeometry(geometry);
         bar->show();
@@ -257,6 +267,23 @@ void ImageView::placeScrollBars() {
     place(verticalBar_, Qt::Vertical, layout_.verticalBar, layout_.maxScroll.y,
           layout_.client.height, scroll_.y,
           QRect(layout_.client.width, 0, w - layout_.client.width, layout_.client.height));
+}
+
+// A notch of the wheel scrolls the desktop's number of lines, a line being a step of the scroll
+// bars, whether the bars are shown or not. Shift turns it sideways, and so does a picture that
+// is only wider than the view.
+void ImageView::wheelScroll(const QWheelEvent& wheel) {
+    const bool pixels = !wheel.pixelDelta().isNull();
+    QPoint delta = pixels ? wheel.pixelDelta() : wheel.angleDelta();
+    const bool sideways = (wheel.modifiers() & Qt::ShiftModifier) ||
+                          (layout_.maxScroll.y == 0 && layout_.maxScroll.x > 0);
+    if (sideways && delta.x() == 0) delta = {delta.y(), 0};
+    if (!pixels) {
+        const int lines = QGuiApplication::styleHints()->wheelScrollLines();
+        delta = {delta.x() * lines * lineStep(layout_.client.width) / kWheelNotch,
+                 delta.y() * lines * lineStep(layout_.client.height) / kWheelNotch};
+    }
+    setScrollPosition({scroll_.x - delta.x(), scroll_.y - delta.y()});
 }
 
 void ImageView::scrollBarMoved() {
@@ -477,13 +504,9 @@ bool ImageView::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Resize: relayout(); break;
         case QEvent::Wheel: {
             auto* wheel = static_cast<QWheelEvent*>(event);
-            if (!layout_.verticalBar && !layout_.horizontalBar) break;
-            const QPoint delta = wheel->angleDelta() / 8;  // degrees
-            const int step = std::max(1, layout_.client.height / 10);
-            if (wheel->modifiers() & Qt::ShiftModifier || !layout_.verticalBar)
-                setScrollPosition({scroll_.x - delta.y() / 15 * step, scroll_.y});
-            else
-                setScrollPosition({scroll_.x - delta.x() / 15 * step, scroll_.y - delta.y() / 15 * step});
+            // Ctrl with the wheel zooms, which is the window's to do, not the view's.
+            if (wheel->modifiers() & Qt::ControlModifier) break;
+            wheelScroll(*wheel);
             return true;
         }
         default: break;

@@ -20,6 +20,7 @@
 
 class QPainter;
 class QScrollBar;
+class QWheelEvent;
 class QWidget;
 
 namespace oxim {
@@ -85,6 +86,7 @@ private:
     void relayout();
     void placeScrollBars();
     void scrollBarMoved();
+    void wheelScroll(const QWheelEvent& wheel);
     void updateDisplayHint();
     void noteInput(const QEvent* event);
     Source currentSource() const;

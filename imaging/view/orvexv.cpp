@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <atomic>
 
 #include "im_api.h"
@@ -298,6 +299,15 @@ void TOrvexV::dragEnterEvent(QDragEnterEvent* event) {
 
 void TOrvexV::dropEvent(QDropEvent* event) {
     if (OnDragDrop) OnDragDrop(this, event);
+}
+
+void TOrvexV::wheelEvent(QWheelEvent* event) {
+    if (!OnMouseWheel) {
+        event->ignore();
+        return;
+    }
+    OnMouseWheel(this, event->modifiers(), event->angleDelta().y());
+    event->accept();
 }
 
 }  // namespace oxim

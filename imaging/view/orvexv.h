@@ -75,6 +75,9 @@ public:
     std::function<void(QObject* sender, QString& text)> OnkeyPress;
     std::function<void(QObject* sender, QDragEnterEvent* event)> OnDragOver;
     std::function<void(QObject* sender, QDropEvent* event)> OnDragDrop;
+    // The wheel turned over the control without the view taking it (the view scrolls with a
+    // plain turn): `delta` in eighths of a degree, 120 a notch, positive away from the user.
+    std::function<void(QObject* sender, Qt::KeyboardModifiers shift, int delta)> OnMouseWheel;
 
     // Stored layouts: properties written between these two calls are "read from a stored form".
     void BeginLoading();
@@ -153,6 +156,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void CreateWnd();

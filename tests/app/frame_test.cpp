@@ -101,6 +101,24 @@ TEST_F(FrameTest, PaletteAndDitherAreDisabledAboveEightBitsAndUsableAtEight) {
     oxplatform::setScreenDepthForTesting(0);
 }
 
+TEST_F(FrameTest, AboveEightBitsDitherStaysDisabledAfterTheIntroAndWithImagesOpen) {
+    oxplatform::setScreenDepthForTesting(24);
+    // A file waits, so that the intro ends at its first tick; the frame is disabled meanwhile.
+    oxapp::PendingFiles = QStringList{QString::fromStdString(image("a.bmp"))};
+    oxapp::TOXView& f = start(/*runIntro=*/true);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(windows().size(), 1);
+    EXPECT_TRUE(f.isEnabled());
+    EXPECT_FALSE(f.menu("Dither1")->menuAction()->isEnabled());
+    EXPECT_FALSE(f.menu("Palette1")->menuAction()->isEnabled());
+    // Every modal run disables and enables the frame again.
+    f.setEnabled(false);
+    f.setEnabled(true);
+    EXPECT_FALSE(f.menu("Dither1")->menuAction()->isEnabled());
+    EXPECT_FALSE(f.menu("Palette1")->menuAction()->isEnabled());
+    oxplatform::setScreenDepthForTesting(0);
+}
+
 TEST_F(FrameTest, TheHelpMenuShowsTheHelpFilesTopicsAndIndex) {
     oxapp::TOXView& f = start();
     f.HelpFile = QString(OXVIEW_SOURCE_DIR) + "/resources/OXView.hlp";

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusTipEvent>
 
 #include "app/titles.h"
 #include "core/engine.h"
@@ -235,6 +236,30 @@ TEST_F(ImageWindowsTest, WithSlashMOnlyTheFirstWindowIsToldToMaximiseItself) {
     ASSERT_TRUE(settle());
     EXPECT_FALSE(oxapp::MaximizeFirstImage);
     EXPECT_EQ(windows().size(), 3);
+}
+
+TEST_F(ImageWindowsTest, WithAWindowMaximisedTheFrameNamesItsPathOnce) {
+    oxapp::TOXView& f = start();
+    oxapp::MaximizeFirstImage = true;
+    const QStringList names = images(2);
+    queue({names[0]});
+    ASSERT_TRUE(settle());
+    const QString caption = oxapp::ProgramTitle() + "    " + names[0];
+    EXPECT_EQ(f.windowTitle(), caption);
+    // The window's own caption changes as it decodes, and the frame's again as windows
+    // become current.
+    queue({names[1]});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(f.windowTitle(), oxapp::ProgramTitle() + "    " + names[1]);
+    f.MdiArea()->setActiveSubWindow(windows()[0]);
+    EXPECT_EQ(f.windowTitle(), caption);
+    // A menu hint stands alone too, and the caption comes back after it.
+    QStatusTipEvent hint("Rotate the Image Right");
+    QCoreApplication::sendEvent(&f, &hint);
+    EXPECT_EQ(f.windowTitle(), "Rotate the Image Right");
+    QStatusTipEvent gone((QString()));
+    QCoreApplication::sendEvent(&f, &gone);
+    EXPECT_EQ(f.windowTitle(), caption);
 }
 
 TEST_F(ImageWindowsTest, TheCurrentWindowStaysWhenADialogTakesTheFocus) {

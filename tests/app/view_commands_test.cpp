@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QWheelEvent>
 #include <set>
 
 #include "app/titles.h"
@@ -265,6 +266,28 @@ TEST_F(ViewCommandsTest, PlusAndMinusKeysZoomTheWindow) {
         QCoreApplication::sendEvent(w->Edit1, &event);
     }
     EXPECT_EQ(w->OrvexV1->Scale(), 105);  // 131 -> 117 -> 105
+}
+
+TEST_F(ViewCommandsTest, CtrlWithTheWheelZoomsByTheZoomMenusSteps) {
+    start();
+    TImageView* w = open({{640, 4}})[0];
+    w->OrvexV1->setScale(100);
+    auto turn = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(10, 2);
+        QWheelEvent event(at, w->OrvexV1->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w->OrvexV1, &event);
+    };
+    turn(120, Qt::ControlModifier);
+    EXPECT_EQ(w->OrvexV1->Scale(), 110) << "a notch away zooms in, as the plus key";
+    turn(60, Qt::ControlModifier);
+    EXPECT_EQ(w->OrvexV1->Scale(), 110) << "half a notch is not a step yet";
+    turn(60, Qt::ControlModifier);
+    EXPECT_EQ(w->OrvexV1->Scale(), 120);
+    turn(-240, Qt::ControlModifier);
+    EXPECT_EQ(w->OrvexV1->Scale(), 96) << "two notches back: 120 -> 107 -> 96";
+    turn(-120, Qt::NoModifier);
+    EXPECT_EQ(w->OrvexV1->Scale(), 96) << "without Ctrl the wheel scrolls";
 }
 
 TEST_F(ViewCommandsTest, OnlyALeftButtonDragWithoutModifiersPans) {

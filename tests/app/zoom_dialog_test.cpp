@@ -15,6 +15,7 @@
 #include "app/dialog_run.h"
 #include "platform/message_seam.h"
 #include "prefs/display_style.h"
+#include "support/layout_checks.h"
 
 namespace {
 
@@ -193,6 +194,42 @@ TEST_F(ZoomDialogTest, TheFieldStartsWithAPercentageScaleOnly) {
         EXPECT_EQ(dialog.Edit1->text(), c.text) << c.scale;
     }
 }
+
+TEST_F(ZoomDialogTest, TheCurrentValueIsSelectedSoThatTypingReplacesIt) {
+    TDemo1GetInfo dialog(546, recorder());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.Edit1->selectedText(), "546");
+    QTest::keyClicks(dialog.Edit1, "200");
+    EXPECT_EQ(dialog.Edit1->text(), "200");
+    QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+    EXPECT_EQ(zooms, std::vector<int>{200});
+}
+
+class ZoomDialogFonts : public ZoomDialogTest,
+                        public ::testing::WithParamInterface<oxtest::FontCase> {};
+
+TEST_P(ZoomDialogFonts, EveryTextShowsWholeAndTheDialogStaysFixed) {
+    const oxtest::DisplayFontsFor fonts(GetParam());
+    TDemo1GetInfo dialog(150, recorder());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    oxtest::expectTextsShowWhole(&dialog);
+    EXPECT_GE(dialog.width(), 394);
+    EXPECT_GE(dialog.height(), 131);
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    // The field shows the largest percentage whole.
+    EXPECT_GE(dialog.Edit1->width(), dialog.Edit1->fontMetrics().horizontalAdvance("5000%"));
+    // Label and field keep their order, the buttons stand to the right of both.
+    EXPECT_LT(dialog.Label1->mapTo(&dialog, QPoint(dialog.Label1->width(), 0)).x(),
+              dialog.Edit1->mapTo(&dialog, QPoint(0, 0)).x());
+    EXPECT_GT(dialog.OKButton->x(),
+              dialog.Edit1->mapTo(&dialog, QPoint(dialog.Edit1->width(), 0)).x());
+    EXPECT_LT(dialog.OKButton->y(), dialog.Cancelbutton->y());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, ZoomDialogFonts, ::testing::ValuesIn(oxtest::kFontCases),
+                         oxtest::fontCaseName);
 
 TEST_F(ZoomDialogTest, TheLayoutIsTheStoredOne) {
     TDemo1GetInfo dialog(0, recorder());

@@ -3,7 +3,9 @@
 // details, errors and caption, the layout, and the display style of the list kinds.
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleOptionSlider>
 
 #include "app/titles.h"
@@ -14,6 +16,7 @@
 #include "platform/screen_cursor.h"
 #include "prefs/display_style.h"
 #include "support/http_server.h"
+#include "support/layout_checks.h"
 
 namespace {
 
@@ -455,13 +458,87 @@ TEST_F(OpenDialogTest, TheCaptionFollowsTheDecodingOfThePreview) {
 TEST_F(OpenDialogTest, TheWindowKeepsItsMinimumSizeAndItsPreviewFillsTheRest) {
     bmp(pictures, "a.bmp");
     const bool ended = runDialog(pictures, [&](TOpnFile& d) {
-        const int floor = d.FileInfoPanel->y() + d.FileInfoPanel->height() + 4;
         d.resize(300, 200);
-        EXPECT_EQ(d.size(), QSize(500, floor));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d.width(), std::max(500, d.layout()->minimumSize().width()));
+        EXPECT_EQ(d.height(), d.FileInfoPanel->y() + d.FileInfoPanel->height() + 4)
+            << "never shorter than the details";
         d.resize(800, 500);
+        QCoreApplication::processEvents();
         EXPECT_EQ(d.OrvexV1->width(), 800 - d.OrvexV1->x() - d.PageScroll->width() - 4);
         EXPECT_EQ(d.OrvexV1->height(), 500 - d.OrvexV1->y() - d.PageScroll->width() - 2);
         EXPECT_EQ(d.PageScroll->x(), 800 - d.PageScroll->width() - 2);
+    });
+    EXPECT_FALSE(ended);
+}
+
+class OpenDialogFonts : public OpenDialogTest,
+                        public ::testing::WithParamInterface<oxtest::FontCase> {};
+
+// At the display style's fonts no text is cut or runs into another, small or enlarged, the
+// file names show whole, and enlarging the window grows the lists as well as the preview.
+TEST_P(OpenDialogFonts, EveryTextShowsWholeAndEnlargingGrowsTheListsAndThePreview) {
+    const oxtest::DisplayFontsFor fonts(GetParam());
+    const QString longest = "pictures by the lake at dawn.tif";
+    tiff(pictures, longest, 3);
+    bmp(pictures, "a.bmp");
+    const bool ended = runDialog(pictures, [&](TOpnFile& d) {
+        clickRow(d, 1);
+        ASSERT_TRUE(previewSettled(d));
+        ASSERT_TRUE(d.PageScroll->isVisible());
+        SCOPED_TRACE("as it opens");
+        oxtest::expectTextsShowWhole(&d);
+        // The names show whole, unless the window already takes the screen's width.
+        const bool namesWhole = d.FileListBox1->viewport()->width() >=
+                                d.FileListBox1->fontMetrics().horizontalAdvance(longest);
+        EXPECT_TRUE(namesWhole || d.width() >= d.screen()->availableGeometry().width())
+            << d.FileListBox1->viewport()->width() << " for " << longest.toStdString();
+
+        d.resize(d.minimumSize());
+        QCoreApplication::processEvents();
+        {
+            SCOPED_TRACE("at its smallest");
+            oxtest::expectTextsShowWhole(&d);
+        }
+
+        const QSize files = d.FileListBox1->size(), folders = d.DirectoryListBox->size(),
+                    preview = d.OrvexV1->size();
+        d.resize(d.width() + 300, d.height() + 200);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE("enlarged");
+        oxtest::expectTextsShowWhole(&d);
+        for (const auto& [grown, before] : {std::pair{d.FileListBox1->size(), files},
+                                            std::pair{d.DirectoryListBox->size(), folders},
+                                            std::pair{d.OrvexV1->size(), preview}}) {
+            EXPECT_GT(grown.width(), before.width());
+            EXPECT_GT(grown.height(), before.height());
+        }
+    });
+    EXPECT_FALSE(ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, OpenDialogFonts, ::testing::ValuesIn(oxtest::kFontCases),
+                         oxtest::fontCaseName);
+
+TEST_F(OpenDialogTest, ABrokenFileNamesItselfInTheCaptionAndShowsNoPages) {
+    const QString pages = tiff(pictures, "a.tif", 4);
+    const QString broken = pictures + "/b.gif";
+    oxtest::writeFile(broken.toStdString(), {'G', 'I', 'F', '8', '9', 'a', 1, 0});
+    const bool ended = runDialog(pictures, [&](TOpnFile& d) {
+        ASSERT_TRUE(previewSettled(d));
+        ASSERT_TRUE(d.PageScroll->isVisible());
+        EXPECT_EQ(d.windowTitle(), oxapp::ProgramTitle() + "      " + pages);
+        clickRow(d, 1);
+        ASSERT_TRUE(previewSettled(d));
+        EXPECT_TRUE(d.ErrorMessage->isVisible());
+        EXPECT_EQ(d.windowTitle(), oxapp::ProgramTitle() + "      " + broken);
+        EXPECT_FALSE(d.PageScroll->isVisible());
+        // Back to the good file by type-ahead: its details take the error's place.
+        replaceText(d, "a");
+        ASSERT_TRUE(previewSettled(d));
+        EXPECT_FALSE(d.ErrorMessage->isVisible());
+        EXPECT_TRUE(d.FileInfoPanel->isVisible());
+        EXPECT_TRUE(d.PageScroll->isVisible());
     });
     EXPECT_FALSE(ended);
 }

@@ -2,6 +2,7 @@
 // Enter in the list and in the field (paths and web addresses served on 127.0.0.1), the buttons'
 // state, the frame's Window menu, flags and cursor, and the folder kept for the next dialog and
 // the next start.
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
@@ -195,6 +196,48 @@ TEST_F(OpenImageDialogTest, AnAddressWithAQueryIsStillAnAddress) {
     EXPECT_EQ(oxplatform::beepCount(), beeps) << "not taken for a pattern";
     ASSERT_TRUE(settle());
     EXPECT_EQ(server.requestedPaths(), std::vector<std::string>{"/get?name=a*b"});
+}
+
+TEST_F(OpenImageDialogTest, APasswordInAnAddressIsMaskedWhereverTheAddressIsShown) {
+    oxtest::HttpServer server;
+    const std::vector<uint8_t> image = oxtest::makeBmp24(7, 4);
+    oxtest::HttpServer::Response guarded{200, std::string(image.begin(), image.end())};
+    guarded.authorization = "Basic " + QByteArray("user:secret").toBase64().toStdString();
+    server.serve("/a.bmp", guarded);
+    const std::string url = server.url("/a.bmp");
+    const QString address = "http://user:secret@" + QString::fromStdString(url.substr(7));
+    const QString shown = "http://user:****@" + QString::fromStdString(url.substr(7));
+    auto expectMasked = [&](const QString& text, const char* where) {
+        EXPECT_TRUE(text.contains(shown)) << where << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains("secret")) << where << ": " << text.toStdString();
+    };
+    bmp(pictures, "a.bmp");
+    const bool ended = runDialog(pictures, [&](TOpnFile& d) {
+        ASSERT_TRUE(previewSettled(d));
+        replaceText(d, address);
+        // The typed address is previewed once typing pauses.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.OrvexV1->Filename() == address; }, 5000));
+        ASSERT_TRUE(previewSettled(d));
+        expectMasked(d.windowTitle(), "the dialog's caption");
+        pressEnter(d.Edit2);
+    });
+    EXPECT_TRUE(ended);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(windows().size(), 1);
+    TImageView* w = windows()[0];
+    // The download had the password: the server let it through, and the name keeps it.
+    EXPECT_EQ(w->Tracker.LastStatus & 12, 4) << w->Tracker.ErrorText.toStdString();
+    EXPECT_EQ(w->FilePath, address);
+    EXPECT_EQ(w->OrvexV1->Filename(), address);
+    expectMasked(w->windowTitle(), "the window's caption");
+    expectMasked(frame->windowTitle(), "the frame's caption");
+    ASSERT_EQ(windowEntries().size(), 1);
+    expectMasked(windowEntries()[0], "the Window menu");
+    frame->item("ImageInfoBox1")->trigger();
+    ASSERT_NE(frame->InfoBox.data(), nullptr);
+    oxviewer::SetInfoTracker(&w->Tracker);
+    expectMasked(frame->InfoBox->FileNm->text(), "the info box");
+    oxviewer::SetInfoTracker(nullptr);
 }
 
 TEST_F(OpenImageDialogTest, EveryWayOutRestoresTheFrame) {

@@ -78,6 +78,9 @@ void HttpServer::answer(int client) {
         paths_.push_back(path);
         if (auto it = routes_.find(path); it != routes_.end()) response = it->second;
     }
+    if (!response.authorization.empty() &&
+        request.find("\r\nAuthorization: " + response.authorization + "\r\n") == std::string::npos)
+        response = Response{401, "who are you", "", 0, {}};
     if (response.delayMs > 0) {
         for (int waited = 0; waited < response.delayMs && !stopping_; waited += 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -18,6 +18,8 @@ public:
         std::string body;
         std::string location;  // sent for 3xx answers
         int delayMs = 0;       // wait this long before answering
+        // When set, a request without exactly this Authorization header is answered 401.
+        std::string authorization;
     };
 
     HttpServer();

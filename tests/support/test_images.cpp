@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -75,6 +76,47 @@ std::vector<uint8_t> makeBmp24(int width, int height, const PixelFunction& pixel
         }
         for (uint32_t pad = uint32_t(width) * 3; pad < stride; ++pad) out.push_back(0);
     }
+    return out;
+}
+
+std::vector<uint8_t> makeSolidGif(int width, int height, uint32_t rgb) {
+    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    put16(out, uint16_t(width));
+    put16(out, uint16_t(height));
+    out.insert(out.end(), {0x80, 0, 0});  // a global table of two colours
+    out.insert(out.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 0, 0, 0});
+    out.push_back(',');
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, uint16_t(width));
+    put16(out, uint16_t(height));
+    out.push_back(0);
+    out.push_back(2);  // the minimum code size: codes of three bits, clear 4, end 5
+    std::vector<uint8_t> codes;
+    uint32_t bits = 0;
+    int count = 0;
+    auto emit = [&](uint32_t code) {
+        bits |= code << count;
+        count += 3;
+        while (count >= 8) {
+            codes.push_back(uint8_t(bits));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (int i = 0; i < width * height; ++i) {
+        if (i % 2 == 0) emit(4);
+        emit(0);
+    }
+    emit(5);
+    if (count > 0) codes.push_back(uint8_t(bits));
+    for (size_t at = 0; at < codes.size(); at += 255) {
+        const size_t n = std::min<size_t>(255, codes.size() - at);
+        out.push_back(uint8_t(n));
+        out.insert(out.end(), codes.begin() + long(at), codes.begin() + long(at + n));
+    }
+    out.push_back(0);
+    out.push_back(';');
     return out;
 }
 

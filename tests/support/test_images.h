@@ -26,6 +26,11 @@ private:
 // The colour of pixel (x, y) as 0xRRGGBB.
 using PixelFunction = std::function<uint32_t(int x, int y)>;
 
+// Every pixel of one colour.
+inline PixelFunction solidColour(uint32_t rgb) {
+    return [rgb](int, int) { return rgb; };
+}
+
 // A distinct, easily checked colour for every pixel.
 uint32_t testPattern(int x, int y);
 
@@ -35,6 +40,9 @@ std::vector<uint8_t> makeBmp24(int width, int height, const PixelFunction& pixel
 // An uncompressed 8-bit grey TIFF of `pages` pages of `width` x `height`, each page a shade of
 // its own.
 std::vector<uint8_t> makeTiffPages(int pages, int width = 8, int height = 6);
+// A GIF of one colour (0xRRGGBB). Its LZW codes stay three bits wide: a clear code follows
+// every two pixels, so that no decoder's rule for widening the codes comes into play.
+std::vector<uint8_t> makeSolidGif(int width, int height, uint32_t rgb);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace oxtest

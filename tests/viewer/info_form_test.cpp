@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -13,6 +14,8 @@
 #include "imaging/core/engine.h"
 #include "imaging/im_api.h"
 #include "imaging/view/orvexv.h"
+#include "prefs/display_style.h"
+#include "support/layout_checks.h"
 #include "support/test_images.h"
 #include "viewer/image_status.h"
 
@@ -102,42 +105,89 @@ protected:
     std::vector<std::unique_ptr<WatchedImage>> images;
 };
 
-TEST_F(InfoFormTest, TheLabelsStandAtTheirPlaces) {
+TEST_F(InfoFormTest, TheLabelsStandInTheirRowsAndColumns) {
     InfoTracker = image("a.bmp", oxtest::makeBmp24(30, 20));
     open();
     EXPECT_EQ(box->windowTitle(), "Image Information");
     EXPECT_TRUE(box->isVisible());
-    EXPECT_EQ(box->size(), QSize(286, kPanelBottom));
+    EXPECT_GE(box->width(), 286);
+    EXPECT_GE(box->height(), kPanelBottom);
 
     struct Row {
         const char* caption;
-        int y;
         const char* value;
         bool inPanel;
     };
     const Row rows[] = {
-        {"Filename:", 4, "FileNm", false},         {"File Size:", 17, "SizeLabel", false},
-        {"File Date:", 29, "CreatedLabel", false}, {"Dimensions:", 1, "DimLabel", true},
-        {"Colors:", 13, "ColorLabel", true},       {"Page:", 25, "PageLbl", true},
-        {"Zoom:", 36, "Zoomlabel", true},          {"Status:", 48, "Status", true},
+        {"Filename:", "FileNm", false},        {"File Size:", "SizeLabel", false},
+        {"File Date:", "CreatedLabel", false}, {"Dimensions:", "DimLabel", true},
+        {"Colors:", "ColorLabel", true},       {"Page:", "PageLbl", true},
+        {"Zoom:", "Zoomlabel", true},          {"Status:", "Status", true},
     };
+    auto inBox = [&](QWidget* w) { return QRect(w->mapTo(box.data(), QPoint(0, 0)), w->size()); };
+    int lastBottom = 0, captionLeft = -1, valueLeft = -1;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.caption);
-        QWidget* parent = row.inPanel ? static_cast<QWidget*>(box->InfoPanel) : box.data();
         QLabel* label = caption(row.caption);
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->parentWidget(), parent);
-        EXPECT_EQ(label->pos(), QPoint(0, row.y));
         auto* value = box->findChild<QLabel*>(row.value);
         ASSERT_NE(value, nullptr);
-        EXPECT_EQ(value->parentWidget(), parent);
-        EXPECT_EQ(value->pos(), QPoint(70, row.y));
+        EXPECT_EQ(box->InfoPanel->isAncestorOf(label), row.inPanel);
+        EXPECT_EQ(box->InfoPanel->isAncestorOf(value), row.inPanel);
+        const QRect at = inBox(label), valueAt = inBox(value);
+        // One row below the other, the captions in one column, the values in the next.
+        EXPECT_GE(at.top(), lastBottom);
+        EXPECT_EQ(valueAt.top(), at.top());
+        if (captionLeft < 0) captionLeft = at.left(), valueLeft = valueAt.left();
+        EXPECT_EQ(at.left(), captionLeft);
+        EXPECT_EQ(valueAt.left(), valueLeft);
+        EXPECT_GT(valueAt.left(), at.right());
+        lastBottom = at.bottom() + 1;
     }
-    EXPECT_EQ(box->InfoPanel->geometry(), QRect(0, 44, 289, 61));
     EXPECT_EQ(box->InfoPanel->frameShape(), QFrame::NoFrame);
-    EXPECT_EQ(box->ErrorMessage->geometry(), QRect(4, 56, 257, 29));
     EXPECT_TRUE(box->ErrorMessage->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(box->ErrorMessage->wordWrap());
+    EXPECT_EQ(box->ErrorMessage->parentWidget(), box->InfoPanel->parentWidget())
+        << "the error text takes the details' place";
 }
+
+class InfoFormFonts : public InfoFormTest,
+                      public ::testing::WithParamInterface<oxtest::FontCase> {};
+
+// No text is cut or runs into another at the display style's fonts: a long path loses its
+// middle instead of widening the box, and an error text wraps in the details' place.
+TEST_P(InfoFormFonts, EveryTextShowsWholeAndALongPathIsShortened) {
+    const oxtest::DisplayFontsFor fonts(GetParam());
+    TImageStatus* shortName = image("\u00dc.bmp", oxtest::makeBmp24(5, 5));
+    const std::string longFolder = "a folder whose name goes on and on " + std::string(60, 'x');
+    QDir().mkpath(QString::fromStdString(dir.file(longFolder)));
+    TImageStatus* longName =
+        image(longFolder + "/\u00dcber and a long file name too.bmp", oxtest::makeBmp24(5, 5));
+    TImageStatus* broken = image("broken.bmp", {'B', 'M', 1, 2, 3});
+    TInfoForm::FrameLink l = link();
+    l.ApplyStyle = [](QWidget* styled) { oxprefs::ApplyDisplayStyle(styled); };
+    InfoTracker = shortName;
+    box = new TInfoForm(std::move(l));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.data()));
+    const int width = box->width();
+    oxtest::expectTextsShowWhole(box);
+
+    SetInfoTracker(longName);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->width(), width) << "the box keeps its width";
+    EXPECT_EQ(box->FileNm->text(), longName->FileName);
+    EXPECT_LT(box->FileNm->width(), box->FileNm->sizeHint().width()) << "shortened in the middle";
+    EXPECT_EQ(box->FileNm->toolTip(), longName->FileName);
+    oxtest::expectTextsShowWhole(box);
+
+    SetInfoTracker(broken);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->ErrorMessage->isVisible());
+    oxtest::expectTextsShowWhole(box);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, InfoFormFonts, ::testing::ValuesIn(oxtest::kFontCases),
+                         oxtest::fontCaseName);
 
 TEST_F(InfoFormTest, ItIsAFixedStayOnTopToolWindowWithOnlyACloseButton) {
     open();
@@ -161,7 +211,7 @@ TEST_F(InfoFormTest, WithoutATrackerItShrinksToItsTitleBarAndComesBackWithOne) {
     TImageStatus* tracker = image("b.bmp", oxtest::makeBmp24(30, 20));
     SetInfoTracker(tracker);
     EXPECT_EQ(InfoTracker, tracker);
-    EXPECT_EQ(box->height(), kPanelBottom);
+    EXPECT_GE(box->height(), kPanelBottom);
     for (QWidget* child : directChildren(box)) EXPECT_TRUE(child->isVisible());
     EXPECT_EQ(box->FileNm->text().toStdString(), dir.file("b.bmp"));
     EXPECT_EQ(box->SizeLabel->text(), tracker->SizeText);
@@ -171,7 +221,7 @@ TEST_F(InfoFormTest, WithoutATrackerItShrinksToItsTitleBarAndComesBackWithOne) {
     EXPECT_EQ(box->PageLbl->text(), "1 of 1");
     EXPECT_EQ(box->Zoomlabel->text(), "Shrink to Fit");
     EXPECT_EQ(box->Status->text(), "Decoded");
-    EXPECT_EQ(box->FileNm->size(), box->FileNm->sizeHint()) << "value labels fit their text";
+    EXPECT_GE(box->DimLabel->width(), box->DimLabel->sizeHint().width()) << "values fit their text";
 
     SetInfoTracker(nullptr);
     EXPECT_EQ(InfoTracker, nullptr);
@@ -201,15 +251,19 @@ TEST_F(InfoFormTest, ATrackerInErrorHidesThePanelAndShowsTheErrorText) {
     EXPECT_EQ(box->ErrorMessage->text(), "Error(3) - not a supported image file");
     EXPECT_EQ(box->FileNm->text().toStdString(), dir.file("words.bmp"));
     EXPECT_EQ(box->SizeLabel->text(), "10");
-    EXPECT_EQ(box->height(), kPanelBottom);
-    EXPECT_EQ(box->childAt(130, 70), box->ErrorMessage);
+    const int height = box->height();
+    EXPECT_GE(height, kPanelBottom);
+    const QPoint errorPlace = box->ErrorMessage->mapTo(box.data(), QPoint(5, 5));
+    EXPECT_EQ(box->childAt(errorPlace), box->ErrorMessage);
 
     SetInfoTracker(good);
     EXPECT_TRUE(box->InfoPanel->isVisible());
     EXPECT_EQ(box->Status->text(), "Decoded");
-    QWidget* atErrorPlace = box->childAt(130, 70);
-    EXPECT_TRUE(atErrorPlace == box->InfoPanel || atErrorPlace->parentWidget() == box->InfoPanel)
-        << "the panel covers the error text";
+    EXPECT_FALSE(box->ErrorMessage->isVisible());
+    QWidget* atErrorPlace = box->childAt(errorPlace);
+    EXPECT_TRUE(atErrorPlace == box->InfoPanel || box->InfoPanel->isAncestorOf(atErrorPlace))
+        << "the panel takes the error text's place";
+    EXPECT_EQ(box->height(), height) << "the box keeps its height";
 }
 
 TEST_F(InfoFormTest, ClosedAndOpenedAgainItComesBackWhereItWas) {
@@ -283,8 +337,9 @@ TEST_F(InfoFormTest, TheDisplayStyleIsAppliedBeforeTheFirstTracker) {
     EXPECT_EQ(fileNameWhenStyled, "");
     QLabel* label = caption("Filename:");
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->size(), label->sizeHint()) << "captions fit the styled font";
-    EXPECT_EQ(box->FileNm->size(), box->FileNm->sizeHint());
+    EXPECT_GE(label->width(), label->sizeHint().width()) << "captions fit the styled font";
+    EXPECT_GE(label->height(), label->sizeHint().height());
+    EXPECT_GE(box->SizeLabel->width(), box->SizeLabel->sizeHint().width());
 }
 
 }  // namespace

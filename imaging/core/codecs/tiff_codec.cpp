@@ -1,7 +1,7 @@
 // TIFF through libtiff. Every directory of the file is a page. The codec finds the page with its
 // own walk along the directory chain (tiff_chain.h), opens it in libtiff through the source
-// (tiff_io.h), reads what the page holds (tiff_page_layout.h) and decodes it
-// (tiff_page_decoder.h).
+// (tiff_io.h), reads what the page holds (tiff_page_layout.h) and how its profile converts its
+// colours (tiff_page_colour.h), and decodes it (tiff_page_decoder.h).
 #include <tiffio.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "codec_errors.h"
 #include "tiff_chain.h"
 #include "tiff_io.h"
+#include "tiff_page_colour.h"
 #include "tiff_page_decoder.h"
 #include "tiff_page_layout.h"
 #include "tiff_samples.h"
@@ -72,7 +73,9 @@ class TiffCodec final : public Codec {
                                     layout.format, error);
         if (!raster) return error;
         raster->palette = buildPalette(file.get(), layout);
-        return decodePage(file, layout, *raster, sink);
+        const PageColour colour = pageColour(file.get(), layout);
+        if (colour.stage == ColourStage::Palette) colour.converter->convertPalette(raster->palette);
+        return decodePage(file, layout, colour, *raster, sink);
     }
 
   private:

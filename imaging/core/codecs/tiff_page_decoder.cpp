@@ -73,8 +73,14 @@ DecodeError allocate(std::vector<T>& buffer, uint64_t count) {
 // the file's row layout already is the raster's.
 class StripTileDecoder {
   public:
-    StripTileDecoder(TiffFile& file, const PageLayout& layout, Raster& raster, RowReporter& rows)
-        : file_(file), tif_(file.get()), layout_(layout), raster_(raster), rows_(rows) {
+    StripTileDecoder(TiffFile& file, const PageLayout& layout, const PageColour& colour,
+                     Raster& raster, RowReporter& rows)
+        : file_(file),
+          tif_(file.get()),
+          layout_(layout),
+          colour_(colour),
+          raster_(raster),
+          rows_(rows) {
         if (layout.kind == Kind::PaletteAlpha) colourMap_ = readColourMap(tif_, layout.bits);
         if (layout.kind == Kind::Lab) lab_ = labConversion(tif_);
     }
@@ -85,13 +91,15 @@ class StripTileDecoder {
     // The shape of the rows libtiff hands over: the page's, or a single plane's.
     RowShape rowShape() const {
         const bool onePlane = layout_.separatePlanes;
-        return {layout_.kind,
-                layout_.bits,
-                onePlane ? 1 : layout_.samples,
-                layout_.alpha,
-                layout_.associatedAlpha,
-                colourMap_.data(),
-                &lab_};
+        RowShape shape{layout_.kind,
+                       layout_.bits,
+                       onePlane ? 1 : layout_.samples,
+                       layout_.alpha,
+                       layout_.associatedAlpha,
+                       colourMap_.data(),
+                       &lab_};
+        if (colour_.stage == ColourStage::Inks) shape.inks = colour_.converter.get();
+        return shape;
     }
 
     bool usesPlanes() const { return layout_.separatePlanes && layout_.planesUsed > 1; }
@@ -297,6 +305,7 @@ class StripTileDecoder {
     TiffFile& file_;
     TIFF* tif_;
     const PageLayout& layout_;
+    const PageColour& colour_;
     Raster& raster_;
     RowReporter& rows_;
     std::vector<uint32_t> colourMap_;  // PaletteAlpha only
@@ -418,10 +427,12 @@ class RgbaImageDecoder {
 
 }  // namespace
 
-DecodeError decodePage(TiffFile& file, const PageLayout& layout, Raster& raster, PageSink& sink) {
-    RowReporter rows(sink, static_cast<int>(layout.height));
+DecodeError decodePage(TiffFile& file, const PageLayout& layout, const PageColour& colour,
+                       Raster& raster, PageSink& sink) {
+    RowsInColour coloured(sink, raster, colour);
+    RowReporter rows(coloured, static_cast<int>(layout.height));
     if (layout.kind == Kind::RgbaImage) return RgbaImageDecoder(file, layout, raster, rows).run();
-    return StripTileDecoder(file, layout, raster, rows).run();
+    return StripTileDecoder(file, layout, colour, raster, rows).run();
 }
 
 }  // namespace oxim

@@ -7,12 +7,15 @@
 
 #include "../codec.h"
 #include "tiff_io.h"
+#include "tiff_page_colour.h"
 #include "tiff_page_layout.h"
 
 namespace oxim {
 
 // Decodes the current directory of `file`, whose layout is `layout`, into `raster`, which the
-// sink gave for the layout's size and format (its palette already set).
-DecodeError decodePage(TiffFile& file, const PageLayout& layout, Raster& raster, PageSink& sink);
+// sink gave for the layout's size and format (its palette already set), its colours converted
+// as `colour` says.
+DecodeError decodePage(TiffFile& file, const PageLayout& layout, const PageColour& colour,
+                       Raster& raster, PageSink& sink);
 
 }  // namespace oxim

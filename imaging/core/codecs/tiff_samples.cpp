@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "../colour/colour_converter.h"
 #include "standard_palettes.h"
 
 namespace oxim {
@@ -67,6 +68,35 @@ inline void putColour(uint32_t argb, uint8_t* dst) {
 }
 
 template <typename T>
+inline void takeAlpha(const RowShape& shape, const uint8_t* src, size_t base, uint8_t* px) {
+    px[3] = to8(sampleAt<T>(src, base + size_t(shape.alpha)));
+    finishAlphaPixel(px, shape.associated);
+}
+
+// The converter reads the inks and passes over the other samples; alpha is taken as for the
+// other kinds.
+template <typename T>
+void convertInkRow(const RowShape& shape, const uint8_t* src, uint8_t* dst, uint32_t count) {
+    shape.inks->convert(src, dst, count);
+    if (shape.alpha < 0) return;
+    for (uint32_t x = 0; x < count; ++x)
+        takeAlpha<T>(shape, src, size_t(x) * size_t(shape.samples), dst + 4 * size_t(x));
+}
+
+// The last ink plane of a pixel: cyan, magenta and yellow wait in the pixel itself.
+template <typename T>
+void convertInkPlanes(const RowShape& shape, const uint8_t* blackPlane, uint8_t* dst,
+                      uint32_t count) {
+    const size_t out = shape.alpha >= 0 ? 4 : 3;
+    std::vector<uint8_t> inks(size_t(count) * 4);
+    for (uint32_t x = 0; x < count; ++x) {
+        std::memcpy(&inks[4 * size_t(x)], dst + x * out, 3);
+        inks[4 * size_t(x) + 3] = to8(sampleAt<T>(blackPlane, x));
+    }
+    shape.inks->convert(inks.data(), dst, count);
+}
+
+template <typename T>
 void convertColourRow(const RowShape& shape, const uint8_t* src, uint8_t* dst, uint32_t count) {
     const size_t step = size_t(shape.samples);
     const bool alpha = shape.alpha >= 0;
@@ -94,10 +124,7 @@ void convertColourRow(const RowShape& shape, const uint8_t* src, uint8_t* dst, u
                 break;
             }
         }
-        if (alpha) {
-            dst[3] = to8(sampleAt<T>(src, base + size_t(shape.alpha)));
-            finishAlphaPixel(dst, shape.associated);
-        }
+        if (alpha) takeAlpha<T>(shape, src, base, dst);
     }
 }
 
@@ -175,6 +202,10 @@ void convertRow(const RowShape& shape, const uint8_t* src, uint8_t* dst, uint32_
         case Kind::PaletteAlpha:
             return convertPaletteAlphaRow(shape, src, dst, count);
         default:
+            if (shape.inks) {
+                if (shape.bits == 8) return convertInkRow<uint8_t>(shape, src, dst, count);
+                return convertInkRow<uint16_t>(shape, src, dst, count);
+            }
             if (shape.bits == 8) return convertColourRow<uint8_t>(shape, src, dst, count);
             return convertColourRow<uint16_t>(shape, src, dst, count);
     }
@@ -182,6 +213,10 @@ void convertRow(const RowShape& shape, const uint8_t* src, uint8_t* dst, uint32_
 
 void applyPlaneRow(const RowShape& shape, int plane, bool last, const uint8_t* src, uint8_t* dst,
                    uint32_t count) {
+    if (shape.inks && plane == 3) {
+        if (shape.bits == 8) return convertInkPlanes<uint8_t>(shape, src, dst, count);
+        return convertInkPlanes<uint16_t>(shape, src, dst, count);
+    }
     if (shape.kind == Kind::PaletteAlpha)
         return applyPaletteAlphaPlaneRow(shape, plane, src, dst, count);
     if (shape.bits == 8) return applyPlaneRowT<uint8_t>(shape, plane, last, src, dst, count);

@@ -16,6 +16,8 @@
 
 namespace oxim {
 
+class ColourConverter;
+
 // How the samples of one decoded row are laid out: the page's, or one plane's (one sample).
 struct RowShape {
     Kind kind;
@@ -25,6 +27,7 @@ struct RowShape {
     bool associated;
     const uint32_t* colourMap;  // PaletteAlpha: 0xFFRRGGBB for every value of `bits` bits
     const LabToSrgb* lab;       // Lab: the page's conversion
+    const ColourConverter* inks = nullptr;  // CMYK through the page's profile; else the formula
 };
 
 // Converts `count` pixels of a row in `shape` to raster pixels at `dst`. `src` may equal `dst`

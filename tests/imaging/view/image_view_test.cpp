@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QWheelEvent>
 #include <QWidget>
 #include <set>
 #include <thread>
@@ -180,6 +181,65 @@ TEST_F(ViewTest, ScrollBarsComeWhenThePictureIsLargerAndPositionsClamp) {
     for (auto* bar : widget.findChildren<QScrollBar*>()) EXPECT_FALSE(bar->isVisible());
     IM_SetViewPos(&widget, -5, 0);
     EXPECT_EQ(IM_GetViewPosX(&widget), 0);
+}
+
+struct WheelCase {
+    const char* name;
+    bool scrollBars;
+    int pictureWidth, pictureHeight;
+    Qt::KeyboardModifiers modifiers;
+    QPoint angle;   // eighths of a degree
+    bool sideways;  // the picture moves along x rather than y
+};
+
+void PrintTo(const WheelCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WheelScroll : public ViewTest, public ::testing::WithParamInterface<WheelCase> {};
+
+// A notch scrolls the desktop's lines per notch, a line being a twentieth of what is in view,
+// with the scroll bars shown or not.
+TEST_P(WheelScroll, ANotchScrollsTheDesktopsLinesWithOrWithoutBars) {
+    const WheelCase& c = GetParam();
+    show(pattern(c.pictureWidth, c.pictureHeight), kTopLeft | (c.scrollBars ? 2048 : 0), 100);
+    IM_SetViewPos(&widget, 100, 100);
+    const int x0 = IM_GetViewPosX(&widget), y0 = IM_GetViewPosY(&widget);
+    const QPointF at(30, 30);
+    QWheelEvent event(at, widget.mapToGlobal(at), QPoint(), c.angle, Qt::NoButton, c.modifiers,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&widget, &event);
+    EXPECT_TRUE(event.isAccepted());
+    const oxim::ViewLayout& layout = oxim::ImageView::find(&widget)->layout();
+    const int lines = QApplication::wheelScrollLines();
+    const int notch = c.angle.y() != 0 ? c.angle.y() : c.angle.x();
+    const int page = c.sideways ? layout.client.width : layout.client.height;
+    const int expected = -notch / 120 * lines * std::max(1, page / 20);
+    const int moved = c.sideways ? IM_GetViewPosX(&widget) - x0 : IM_GetViewPosY(&widget) - y0;
+    EXPECT_EQ(moved, expected);
+    EXPECT_EQ(c.sideways ? IM_GetViewPosY(&widget) - y0 : IM_GetViewPosX(&widget) - x0, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WheelScroll,
+    ::testing::Values(
+        WheelCase{"down_with_bars", true, 400, 300, Qt::NoModifier, {0, -120}, false},
+        WheelCase{"down_without_bars", false, 400, 300, Qt::NoModifier, {0, -120}, false},
+        WheelCase{"up_two_notches", false, 400, 300, Qt::NoModifier, {0, 240}, false},
+        WheelCase{"shift_turns_it_sideways", true, 400, 300, Qt::ShiftModifier, {0, -120}, true},
+        WheelCase{
+            "a_wide_picture_scrolls_sideways", false, 400, 60, Qt::NoModifier, {0, -120}, true},
+        WheelCase{"a_tilted_wheel", false, 400, 300, Qt::NoModifier, {-120, 0}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ViewTest, CtrlWithTheWheelIsLeftToTheWindow) {
+    show(pattern(400, 300), kTopLeft, 100);
+    IM_SetViewPos(&widget, 100, 100);
+    const QPointF at(30, 30);
+    QWheelEvent event(at, widget.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&widget, &event);
+    EXPECT_EQ(IM_GetViewPosY(&widget), 100);
 }
 
 TEST_F(ViewTest, ScrollingReusesTheCacheAndShowsTheSameAsAFreshPaint) {
