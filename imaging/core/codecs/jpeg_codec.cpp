@@ -104,6 +104,9 @@ struct Session {
     bool headerRead = false;
     Incident truncation;
     Incident corruption;
+    // The entropy-coded data of the scan ended at a marker other than a restart marker: in a
+    // single-scan file every row below holds filler, never data.
+    Incident scanEnd;
     int corruptionCode = 0;
     int corruptionParams[2] = {};
     char corruptionText[JMSG_LENGTH_MAX] = {};
@@ -173,6 +176,8 @@ bool damagesPicture(const jpeg_error_mgr& err) {
     }
 }
 
+bool isRestartMarker(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7; }
+
 Incident incidentHere(const Session& s) {
     return {true, !s.headerRead, s.cinfo.input_scan_number, s.cinfo.input_iMCU_row};
 }
@@ -190,7 +195,10 @@ void onMessage(j_common_ptr cinfo, int level) {
         }
     } else if (code == JWRN_HIT_MARKER && s.truncation.seen) {
         s.truncation.dataLost = true;  // the fake end-of-image marker, met where data was due
-    } else if (damagesPicture(*cinfo->err) && !s.corruption.seen) {
+    } else {
+        if (code == JWRN_HIT_MARKER && !isRestartMarker(s.cinfo.unread_marker) && !s.scanEnd.seen)
+            s.scanEnd = incidentHere(s);
+        if (!damagesPicture(*cinfo->err) || s.corruption.seen) return;
         s.corruption = incidentHere(s);
         s.corruptionCode = code;
         s.corruptionParams[0] = cinfo->err->msg_parm.i[0];
@@ -358,11 +366,16 @@ void cmykRowToRgb(const JSAMPLE* cmyk, uint8_t* rgb, JDIMENSION width, bool inve
     }
 }
 
-// A single scan is decoded as it is read: once the data has ended, the rows past the block row
-// that was being read when it did hold only filler.
+// A single scan is decoded as it is read: once the data has ended (cut short, or at a marker
+// that ends the scan), the rows past the block row that was being read when it did hold only
+// filler. Writing filler would also touch every row of a picture whose header claims far more
+// than its data holds.
 bool isPastTheData(const Session& s) {
-    return s.truncation.seen && !s.multiScan &&
-           int64_t(s.cinfo.output_scanline) >= int64_t(truncatedRows(s)) + rowsPerImcuRow(s.cinfo);
+    if (s.multiScan) return false;
+    const int64_t read = s.cinfo.output_scanline;
+    const int64_t blockRow = rowsPerImcuRow(s.cinfo);
+    return (s.truncation.seen && read >= int64_t(truncatedRows(s)) + blockRow) ||
+           (s.scanEnd.seen && read >= int64_t(rowsAbove(s, s.scanEnd)) + blockRow);
 }
 
 size_t inkStride(const Session& s) {
