@@ -25,6 +25,7 @@
 #include "../codec_registry.h"
 #include "../colour/colour_converter.h"
 #include "codec_errors.h"
+#include "standard_palettes.h"
 
 namespace oxim {
 namespace {
@@ -692,11 +693,6 @@ int scaledDimension(int size, int scaleNum) {
     return static_cast<int>((int64_t(size) * scaleNum + 7) / 8);
 }
 
-void fillGreyPalette(Raster& raster) {
-    raster.palette.resize(256);
-    for (uint32_t v = 0; v < 256; ++v) raster.palette[v] = 0xFF000000u | (v * 0x010101u);
-}
-
 // The converter from the page's embedded profile, or for CMYK the default one. RGB is
 // converted in place, so its conversion is worked out while the first rows decode.
 std::unique_ptr<ColourConverter> colourConverter(const Session& s) {
@@ -771,7 +767,7 @@ class JpegCodec final : public Codec {
             return refusal;
         }
         if (s.plan.format == PixelFormat::Indexed8) {
-            fillGreyPalette(*raster);
+            raster->palette = greyRamp(256);
             if (s.colour) s.colour->convertPalette(raster->palette);
         }
         s.sink = &sink;
