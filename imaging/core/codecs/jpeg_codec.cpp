@@ -9,6 +9,7 @@
 
 #include "../codec_registry.h"
 #include "jpeg_regions.h"
+#include "codec_errors.h"
 #include "jpeg_session.h"
 
 namespace oxim {
@@ -17,6 +18,10 @@ namespace {
 using namespace jpeg;
 
 constexpr auto kPassInterval = std::chrono::milliseconds(300);
+
+Clock::time_point now(const Session& s) {
+    return s.options.clock ? s.options.clock() : Clock::now();
+}
 
 // ---- Steps run under the guard (trivially destructible locals only) --------------------------
 
@@ -115,7 +120,7 @@ void outputPass(Session& s, int pass, int scan) {
     if (!jpeg_start_output(&s.cinfo, scan)) haltSession(s, Halt::Stalled);
     readPass(s, pass);
     if (!jpeg_finish_output(&s.cinfo)) haltSession(s, Halt::Stalled);
-    s.lastPassEnd = Clock::now();
+    s.lastPassEnd = now(s);
 }
 
 // Buffered-image mode: a first picture once the first scan is in, another whenever a scan ends
@@ -132,7 +137,7 @@ void decodePassByPass(Session& s) {
         if (status == JPEG_REACHED_EOI) break;
         if (status == JPEG_SUSPENDED) haltSession(s, Halt::Stalled);
         if (status == JPEG_SCAN_COMPLETED &&
-            (pass == 0 || Clock::now() - s.lastPassEnd >= kPassInterval)) {
+            (pass == 0 || now(s) - s.lastPassEnd >= kPassInterval)) {
             shownScan = c->input_scan_number;
             outputPass(s, pass++, shownScan);
         }
@@ -182,7 +187,7 @@ class JpegCodec final : public Codec {
     }
 
     DecodeError readInfo(ByteSource& source, int page, ImageInfo& info) const override {
-        if (page != 0) return noSuchPage(page);
+        if (page != 0) return noSuchPage(page, 1);
         Session s(source, kHeaderChunkBytes);
         if (DecodeError error = openSession(s)) return error;
         info.width = static_cast<int>(s.cinfo.image_width);
@@ -196,7 +201,7 @@ class JpegCodec final : public Codec {
 
     DecodeError decode(ByteSource& source, int page, PageSink& sink,
                        const DecodeOptions& options) const override {
-        if (page != 0) return noSuchPage(page);
+        if (page != 0) return noSuchPage(page, 1);
         Session s(source, kDecodeChunkBytes);
         s.wantProfile = true;
         if (DecodeError error = openSession(s)) return error;

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "codec_errors.h"
 #include "jpeg_session.h"
 
 namespace oxim {
@@ -130,7 +131,7 @@ class JpegRegions final : public RegionCodec {
   public:
     DecodeError layout(ByteSource& source, int page, uint64_t workingLimit,
                        RegionLayout& out) const override {
-        if (page != 0) return noSuchPage(page);
+        if (page != 0) return noSuchPage(page, 1);
         Session s(source, kHeaderChunkBytes);
         s.wantProfile = true;
         if (DecodeError error = openSession(s)) return error;
@@ -149,7 +150,7 @@ class JpegRegions final : public RegionCodec {
 
     DecodeError decodeRegion(ByteSource& source, int page, int shift, Rect area,
                              uint64_t workingLimit, RegionSink& sink) const override {
-        if (page != 0) return noSuchPage(page);
+        if (page != 0) return noSuchPage(page, 1);
         if (shift < 0 || shift > 3)
             return makeError(ErrorCode::Unsupported, "JPEG parts reduce by 1/8 at most");
         RegionRun r(source, area, sink);

@@ -8,6 +8,9 @@
 #include <new>
 #include <string>
 
+#include "codec_errors.h"
+#include "standard_palettes.h"
+
 namespace oxim::jpeg {
 namespace {
 
@@ -154,7 +157,7 @@ std::string tidyLibraryText(const char* text) {
 }
 
 std::string rowOf(const Session& s, int row) {
-    return "row " + std::to_string(row) + " of " + std::to_string(s.cinfo.output_height);
+    return oxim::rowOf(row, s.cinfo.output_height);
 }
 
 // "at row 96 of 200", "at row 96 of 200 in scan 3", "after scan 4".
@@ -204,13 +207,13 @@ DecodeError libraryError(const Session& s) {
     const std::string text = tidyLibraryText(s.libraryText);
     switch (s.libraryCode) {
         case JERR_NO_SOI:
-            return makeError(ErrorCode::NotSupported, "not a JPEG file");
+            return notFormat("JPEG");
         case JERR_INPUT_EMPTY:
             return makeError(ErrorCode::Truncated, "the file is empty");
         case JERR_INPUT_EOF:
             return makeError(ErrorCode::Truncated, "the JPEG data ends early");
         case JERR_FILE_READ:
-            return makeError(ErrorCode::ReadFailed, "the file cannot be read");
+            return readFailed();
         case JERR_OUT_OF_MEMORY:
             return makeError(ErrorCode::OutOfMemory, "not enough memory to decode the JPEG");
         case JERR_IMAGE_TOO_BIG:
@@ -227,9 +230,7 @@ DecodeError libraryError(const Session& s) {
         case JERR_EMPTY_IMAGE:
             if (s.cinfo.image_width > 0 && s.cinfo.image_height > 0)
                 return makeError(ErrorCode::Corrupt, "the JPEG frame has no colour components");
-            return makeError(ErrorCode::Corrupt, "invalid image size " +
-                                                     std::to_string(s.cinfo.image_width) + " x " +
-                                                     std::to_string(s.cinfo.image_height));
+            return invalidImageSize(s.cinfo.image_width, s.cinfo.image_height);
         case JERR_BAD_PRECISION:
             return makeError(
                 ErrorCode::Unsupported,
@@ -275,10 +276,9 @@ std::string corruptionText(const Session& s) {
 DecodeError sessionResult(const Session& s) {
     switch (s.halt) {
         case Halt::Cancelled:
-            return makeError(ErrorCode::Cancelled, "decoding was cancelled");
+            return cancelled();
         case Halt::ReadFailed:
-            return makeError(ErrorCode::ReadFailed,
-                             "the file cannot be read at byte " + std::to_string(s.readOffset));
+            return readFailed("at byte " + std::to_string(s.readOffset));
         default:
             break;
     }
@@ -453,11 +453,6 @@ DecodeError unsupportedComponents(const jpeg_decompress_struct& c) {
                          (c.num_components == 1 ? " colour component" : " colour components"));
 }
 
-DecodeError noSuchPage(int page) {
-    return makeError(ErrorCode::NoSuchPage,
-                     "page " + std::to_string(page + 1) + " does not exist: the file has 1 page");
-}
-
 DecodeError openSession(Session& s) {
     if (!runGuarded(s, openStep)) return sessionResult(s);
     s.headerRead = true;
@@ -492,8 +487,7 @@ DecodeError allocateInkRows(Session& s) {
 }
 
 std::vector<uint32_t> greyPalette(const Session& s) {
-    std::vector<uint32_t> palette(256);
-    for (uint32_t v = 0; v < 256; ++v) palette[v] = 0xFF000000u | (v * 0x010101u);
+    std::vector<uint32_t> palette = greyRamp(256);
     if (s.colour) s.colour->convertPalette(palette);
     return palette;
 }

@@ -149,7 +149,6 @@ uint64_t coefficientBytes(const jpeg_decompress_struct& c);
 // decode.
 ColourPlan planColour(const jpeg_decompress_struct& c, bool& supported);
 DecodeError unsupportedComponents(const jpeg_decompress_struct& c);
-DecodeError noSuchPage(int page);
 // The error (or success) the session ended with.
 DecodeError sessionResult(const Session& s);
 // Opens the session and reads the header and its colour plan; for decoding, the profile too.

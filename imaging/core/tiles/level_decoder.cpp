@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "box_reducer.h"
+#include "core/codecs/codec_errors.h"
 
 namespace oxim {
 
@@ -26,9 +27,6 @@ size_t bytesFor(PixelFormat format, int64_t pixels) {
     return 0;
 }
 
-DecodeError stopped() {
-    return makeError(ErrorCode::Cancelled, "decoding was cancelled");
-}
 
 // Where the level rows of one group of tile columns go; rows counted from the group's top.
 class LevelTarget {
@@ -95,7 +93,7 @@ DecodeError decodeArea(const PagePartsSource& page, int level, Rect area, LevelT
     if (DecodeError error = page.codec.decodeRegion(page.source, page.page, scales.native, region,
                                                     page.workingLimit, sink))
         return error;
-    return sink.finish() ? DecodeError::success() : stopped();
+    return sink.finish() ? DecodeError::success() : cancelled();
 }
 
 // The groups of tile columns `span` is decoded in: all of them at once for decoders that read
@@ -237,7 +235,7 @@ DecodeError decodeLevel(const PagePartsSource& page, int level, Raster& raster,
         RasterTarget target(raster, area.x, area.width, groups.size() == 1 ? &rowsDone : nullptr);
         if (DecodeError error = decodeArea(page, level, area, target, goOn)) return error;
     }
-    return rowsDone(raster.height()) ? DecodeError::success() : stopped();
+    return rowsDone(raster.height()) ? DecodeError::success() : cancelled();
 }
 
 }  // namespace oxim
