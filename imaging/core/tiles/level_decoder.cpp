@@ -27,7 +27,6 @@ size_t bytesFor(PixelFormat format, int64_t pixels) {
     return 0;
 }
 
-
 // Where the level rows of one group of tile columns go; rows counted from the group's top.
 class LevelTarget {
   public:
