@@ -5,9 +5,11 @@
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -87,6 +89,47 @@ std::vector<uint8_t> makeJpeg(int width, int height, const PixelFunction& pixel,
     std::vector<uint8_t> out(data, data + size);
     std::free(data);
     return out;
+}
+
+std::vector<uint8_t> makeRgbTiff(int width, int height, const PixelFunction& pixel, int tileSize,
+                                 int rowsPerStrip) {
+    const TempDir dir;
+    const std::string path = dir.file("made.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    auto rgbAt = [&](int x, int y, uint8_t* out) {
+        const uint32_t c = pixel(x, y);
+        out[0] = uint8_t(c >> 16), out[1] = uint8_t(c >> 8), out[2] = uint8_t(c);
+    };
+    if (tileSize > 0) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, tileSize);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, tileSize);
+        std::vector<uint8_t> tile(size_t(tileSize) * tileSize * 3);
+        for (int top = 0; top < height; top += tileSize)
+            for (int left = 0; left < width; left += tileSize) {
+                for (int y = 0; y < tileSize; ++y)
+                    for (int x = 0; x < tileSize; ++x)
+                        rgbAt(std::min(left + x, width - 1), std::min(top + y, height - 1),
+                              &tile[(size_t(y) * tileSize + x) * 3]);
+                TIFFWriteTile(tif, tile.data(), uint32_t(left), uint32_t(top), 0, 0);
+            }
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip > 0 ? rowsPerStrip : height);
+        std::vector<uint8_t> row(size_t(width) * 3);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) rgbAt(x, y, &row[size_t(x) * 3]);
+            TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+        }
+    }
+    TIFFClose(tif);
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<uint8_t> makeBmp24(int width, int height, const PixelFunction& pixel, int xPelsPerMeter,

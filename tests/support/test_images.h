@@ -51,6 +51,10 @@ struct JpegMaking {
 };
 std::vector<uint8_t> makeJpeg(int width, int height, const PixelFunction& pixel,
                               const JpegMaking& making = {});
+// An 8-bit RGB TIFF of `pixel` written by libtiff: in tiles of `tileSize` when it is positive,
+// else in strips of `rowsPerStrip` rows; deflated.
+std::vector<uint8_t> makeRgbTiff(int width, int height, const PixelFunction& pixel, int tileSize,
+                                 int rowsPerStrip = 0);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace oxtest

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/codec_registry.h"
 #include "core/codecs/jpeg_regions.h"
 #include "core/tiles/box_reducer.h"
 #include "core/tiles/level_decoder.h"
@@ -43,9 +44,9 @@ const std::shared_ptr<const Bytes>& jpeg() {
     return bytes;
 }
 
-oxim::RegionLayout layoutOf(oxim::ByteSource& source) {
+oxim::RegionLayout layoutOf(oxim::ByteSource& source, const oxim::RegionCodec& codec) {
     oxim::RegionLayout layout;
-    EXPECT_TRUE(oxim::jpegRegions().layout(source, 0, kRoomy, layout).ok());
+    EXPECT_TRUE(codec.layout(source, 0, kRoomy, layout).ok());
     return layout;
 }
 
@@ -73,7 +74,9 @@ class FailingSource final : public oxim::ByteSource {
 // Threads for the picture's background work, joined at the end; and a wait for its news.
 class Background {
   public:
-    ~Background() {
+    ~Background() { finish(); }
+    // Waits for the work started so far to end.
+    void finish() {
         std::vector<std::thread> all;
         {
             std::lock_guard lock(mutex_);
@@ -108,12 +111,12 @@ struct Held {
     std::shared_ptr<oxim::TiledPicture> picture;
 
     explicit Held(std::unique_ptr<oxim::ByteSource> source = nullptr, size_t cacheBytes = kRoomy,
-                  int overviewLevel = 4) {
+                  int overviewLevel = 4, const oxim::RegionCodec* codec = &oxim::jpegRegions()) {
         if (!source) source = std::make_unique<oxim::MemorySource>(jpeg());
         cache.setBudget(cacheBytes);
         oxim::TiledPicture::Setup setup;
-        setup.codec = &oxim::jpegRegions();
-        setup.layout = layoutOf(*source);
+        setup.codec = codec;
+        setup.layout = layoutOf(*source, *codec);
         setup.source = std::move(source);
         setup.workingLimit = kRoomy;
         setup.overviewLevel = overviewLevel;
@@ -143,10 +146,11 @@ std::unique_ptr<oxim::Raster> newRaster(oxim::Size size, oxim::PixelFormat forma
 
 // The level decoded whole, in parts.
 std::unique_ptr<oxim::Raster> levelInParts(const oxim::TiledPicture& picture, int level,
-                                           std::vector<int>* reports = nullptr) {
-    oxim::MemorySource source(jpeg());
-    const oxim::PagePartsSource page{oxim::jpegRegions(), source,         0,
-                                     picture.layout(),    picture.grid(), kRoomy};
+                                           std::vector<int>* reports = nullptr,
+                                           const oxim::RegionCodec& codec = oxim::jpegRegions(),
+                                           std::shared_ptr<const Bytes> bytes = jpeg()) {
+    oxim::MemorySource source(std::move(bytes));
+    const oxim::PagePartsSource page{codec, source, 0, picture.layout(), picture.grid(), kRoomy};
     auto raster = newRaster(picture.grid().levelSize(level), levelFormat(picture.layout(), level),
                             levelPalette(picture.layout(), level));
     const oxim::DecodeError error = decodeLevel(
@@ -160,19 +164,23 @@ std::unique_ptr<oxim::Raster> levelInParts(const oxim::TiledPicture& picture, in
     return raster;
 }
 
-// The page decoded whole at 1/8 and shrunk by the box filter to `level`.
-std::unique_ptr<oxim::Raster> boxedFromAnEighth(int level) {
-    const auto eighth = oxtest::decodeJpegReduced(*jpeg(), 3);
-    oxim::BoxReducer reducer(eighth.raster->format(), {}, level - 3, eighth.raster->width());
-    const int f = 1 << (level - 3);
-    auto out =
-        newRaster({reducer.width(), (eighth.raster->height() + f - 1) / f}, reducer.format());
+// `from` shrunk whole by the box filter, by 2^shift.
+std::unique_ptr<oxim::Raster> boxed(const oxim::Raster& from, int shift) {
+    oxim::BoxReducer reducer(from.format(), from.palette, shift, from.width());
+    const int f = 1 << shift;
+    auto out = newRaster({reducer.width(), (from.height() + f - 1) / f}, reducer.format(),
+                         oxim::BoxReducer::reducedPalette(reducer.format()));
     int rows = 0;
-    for (int y = 0; y < eighth.raster->height(); ++y)
-        if (const uint8_t* row = reducer.add(eighth.raster->row(y)))
+    for (int y = 0; y < from.height(); ++y)
+        if (const uint8_t* row = reducer.add(from.row(y)))
             std::memcpy(out->row(rows++), row, out->stride());
     if (const uint8_t* row = reducer.flush()) std::memcpy(out->row(rows++), row, out->stride());
     return out;
+}
+
+// The page decoded whole at 1/8 and shrunk by the box filter to `level`.
+std::unique_ptr<oxim::Raster> boxedFromAnEighth(int level) {
+    return boxed(*oxtest::decodeJpegReduced(*jpeg(), 3).raster, level - 3);
 }
 
 ::testing::AssertionResult samePixels(const oxim::Raster& a, const oxim::Raster& b, Rect area) {
@@ -200,6 +208,37 @@ TEST(TiledPictureTest, EveryLevelDecodedInPartsIsThePageAtThatScale) {
         ASSERT_FALSE(reports.empty());
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
         EXPECT_EQ(reports.back(), whole->height());
+    }
+}
+
+// TIFF files reduce by the box filter alone; tiled ones are decoded in groups of tile columns,
+// striped ones a band of whole rows at a time.
+TEST(TiledPictureTest, TiffLevelsAndTilesAreThePageDecodedWholeAndShrunk) {
+    const oxim::RegionCodec& tiff = *oxim::tiffCodec().regions();
+    for (const int tileSize : {128, 0}) {
+        SCOPED_TRACE(tileSize ? "tiled" : "striped");
+        const auto bytes =
+            std::make_shared<const Bytes>(oxtest::makeRgbTiff(1100, 600, photo, tileSize, 16));
+        const auto whole = oxtest::decodeBytes(oxim::tiffCodec(), *bytes);
+        ASSERT_TRUE(whole.error.ok()) << whole.error.text;
+        Held held(std::make_unique<oxim::MemorySource>(bytes), kRoomy, 3, &tiff);
+        EXPECT_EQ(held.picture->layout().unit.width, tileSize ? tileSize : 1100);
+        ASSERT_EQ(held.picture->grid().levels(), 4);
+        for (int level = 0; level < 4; ++level) {
+            SCOPED_TRACE("level " + std::to_string(level));
+            const auto shrunk = level == 0 ? nullptr : boxed(*whole.raster, level);
+            const oxim::Raster& reference = level == 0 ? *whole.raster : *shrunk;
+            const auto parts = levelInParts(*held.picture, level, nullptr, tiff, bytes);
+            ASSERT_EQ(parts->width(), reference.width());
+            EXPECT_TRUE(
+                samePixels(*parts, reference, {0, 0, reference.width(), reference.height()}));
+            const TileSpan all{level, 0, 0, held.picture->grid().columns(level),
+                               held.picture->grid().rows(level)};
+            oxim::TiledPicture::Tiles tiles;
+            ASSERT_TRUE(held.picture->decodeNow(all, tiles).ok());
+            for (const auto& [key, tile] : tiles)
+                EXPECT_TRUE(samePixels(*tile, reference, held.picture->grid().tileRect(key)));
+        }
     }
 }
 
@@ -257,6 +296,7 @@ TEST(TiledPictureTest, CachedTilesShowAgainWithoutDecoding) {
     EXPECT_EQ(held.picture->serial(), serial);
     EXPECT_EQ(held.background.started, started);
     EXPECT_GT(held.cache.bytes(), 0u);
+    held.background.finish();  // its work done, nothing but this holds the picture
     held.picture.reset();
     EXPECT_EQ(held.cache.bytes(), 0u) << "a picture let go takes its tiles with it";
 }
