@@ -8,6 +8,7 @@
 #include <QString>
 #include <Qt>
 
+#include "maintenance/verify_options.h"
 #include "view/orvexv.h"
 
 class QWidget;
@@ -82,12 +83,7 @@ bool WriteSettings(const FrameState& frame);
 
 // The image maintenance window's confirmation options, which it reads when it is created and
 // writes when it is destroyed.
-struct VerifyOptions {
-    bool VerifyCopies = false;
-    bool VerifyMoves = false;
-    bool VerifyDeletes = false;
-    bool VerifyOverwrites = false;
-};
+using VerifyOptions = oxmaintenance::VerifyOptions;
 VerifyOptions readVerifyOptions();
 // Writes the four keys and keeps the rest of the file; failures are reported as WriteSettings
 // reports them.

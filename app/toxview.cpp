@@ -124,6 +124,7 @@ void TOXView::bindHandlers() {
     };
     // File
     on("OpenFile", [this] { OpenFileClick(); });
+    on("ImageMaintainance1", [this] { ImageMaintainance1Click(); });
     on("CloseFileMenuItem", [this] { CloseFileClick(); });
     on("CloseAllMenuItem", [this] { CloseAllClick(); });
     on("Delete1", [this] { DeleteClick(); });

@@ -95,6 +95,8 @@ public:
 
     // "&Open ...": the open image dialog, modal.
     void OpenFileClick();
+    // "Image &Maintainance ...": the image maintenance window, modal.
+    void ImageMaintainance1Click();
     // "&Print Image" and "Print All &Images": the print layout window, modal.
     void Print1Click();
     void PrintImage1Click();
