@@ -405,9 +405,10 @@ void BrowsePanel::FormCreate() {
         previewRestart(CurrentFile());
     }
     OkSelUpd();  // 8
-    // Never narrower than 500, nor than the fonts need, never shorter than the details.
+    // Never narrower than 500, nor than the fonts need, never shorter than the details; a menu
+    // bar counts too.
     layout()->activate();
-    setMinimumSize(layout()->minimumSize().expandedTo(QSize(kMinimumWidth, 0)));
+    setMinimumSize(layout()->totalMinimumSize().expandedTo(QSize(kMinimumWidth, 0)));
 }
 
 void BrowsePanel::FormDestroy() {

@@ -28,7 +28,7 @@ namespace {
 // The stored size; the window opens maximized.
 constexpr int kClientWidth = 600;
 constexpr int kClientHeight = 387;
-constexpr QSize kButtonSize(77, 25);
+constexpr int kButtonWidth = 77;
 constexpr int kMargin = 8;
 constexpr int kGap = 3;
 // The lists show names of about this many characters before they need more room.
@@ -91,7 +91,6 @@ QPushButton* TFileMaint::addButton(const QString& caption, const char* name,
                                    void (TFileMaint::*handler)()) {
     auto* button = new QPushButton(caption, this);
     button->setObjectName(name);
-    button->setMinimumSize(kButtonSize);
     // Enter belongs to the field and the lists, never to a default button.
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, handler);
@@ -99,7 +98,6 @@ QPushButton* TFileMaint::addButton(const QString& caption, const char* name,
 }
 
 void TFileMaint::buildControls() {
-    Edit2->setFont(pixelFont(Edit2->font().family(), Edit2->font().pixelSize(), true));
     Label3 = heading(QStringLiteral("Source"), this, "Label3");
     Label3->setBuddy(FileListBox1);
     Label5 = heading(QStringLiteral("Destination"), this, "Label5");
@@ -116,7 +114,6 @@ void TFileMaint::buildControls() {
     // It names where files go; the window browses, and relative names follow, the source.
     DirectoryListBoxR->setChangesCurrentFolder(false);
     DirectoryListBoxR->setAcceptDrops(true);
-    DirectoryListBoxR->viewport()->setAcceptDrops(true);
     Label5->setBuddy(DirectoryListBoxR);
     DriveComboBoxR = new oxplatform::DriveList(this);
     DriveComboBoxR->setObjectName("DriveComboBoxR");
@@ -125,13 +122,19 @@ void TFileMaint::buildControls() {
     DriveComboBoxR->setMinimumContentsLength(DriveComboBox->minimumContentsLength());
     DriveComboBoxR->setDirList(DirectoryListBoxR);
 
-    // Screen readers name the lists by what they hold; the two headings stand for the two
-    // lists beside them.
+    // Screen readers name the lists by what they hold, as the headings do on the screen. A
+    // combo box is named by its current entry on this desktop; its description says what it is.
+    FileListBox1->setAccessibleName(Label3->text());
+    DirectoryListBoxR->setAccessibleName(Label5->text());
     DirectoryListBox->setAccessibleName(QStringLiteral("Source folder"));
-    DriveComboBox->setAccessibleName(QStringLiteral("Source drive"));
-    DriveComboBoxR->setAccessibleName(QStringLiteral("Destination drive"));
-    FilterComboBox1->setAccessibleName(QStringLiteral("File types"));
     Edit2->setAccessibleName(QStringLiteral("File name"));
+    const std::pair<QWidget*, const char*> combos[] = {{DriveComboBox, "Source drive"},
+                                                       {DriveComboBoxR, "Destination drive"},
+                                                       {FilterComboBox1, "File types"}};
+    for (const auto& [combo, what] : combos) {
+        combo->setAccessibleName(QString::fromLatin1(what));
+        combo->setAccessibleDescription(QString::fromLatin1(what));
+    }
 
     FileListBox1->setDragEnabled(true);
     FileListBox1->setDragDropMode(QAbstractItemView::DragOnly);
@@ -184,6 +187,8 @@ void TFileMaint::arrange() {
     ListsGrid->addWidget(Label3, 1, 0);
     ListsGrid->addWidget(Label5, 1, 2);
     ListsGrid->addWidget(FileListBox1, 2, 0);
+    // The buttons are at least as wide as stored, and as wide as their texts need.
+    ListsGrid->setColumnMinimumWidth(1, kButtonWidth);
     ButtonRow->setDirection(QBoxLayout::TopToBottom);
     for (QPushButton* b : {CopyBtn, MvBtn, RenameBtn, DelBtn}) ButtonRow->addWidget(b);
     ButtonRow->addStretch(1);
@@ -226,7 +231,10 @@ void TFileMaint::bindHandlers() {
     };
     FileListBox1->OnEndDrag = [this] { runDroppedTransfer(); };
     DirectoryListBoxR->OnChange = [this] { DirectoryListBoxRChange(); };
-    DirectoryListBoxR->viewport()->installEventFilter(this);
+    DirectoryListBoxR->OnDragOver = [this](QDragMoveEvent* event) {
+        DirectoryListBoxRDragOver(event);
+    };
+    DirectoryListBoxR->OnDragDrop = [this](QDropEvent* event) { DirectoryListBoxRDragDrop(event); };
     connect(DriveComboBoxR, &QComboBox::currentIndexChanged, this,
             &TFileMaint::DriveComboBoxRChange);
     connect(DriveComboBox, &QComboBox::currentIndexChanged, this,
@@ -363,7 +371,8 @@ void TFileMaint::FileListBox1KeyDown(int& key, Qt::KeyboardModifiers shift) {
         return;
     }
     key = 0;
-    DelBtnClick();
+    // As the Delete command, usable while a file is selected.
+    if (DelBtn->isEnabled()) DelBtnClick();
 }
 
 void TFileMaint::DirectoryListBoxChange() {
@@ -442,23 +451,6 @@ void TFileMaint::runDroppedTransfer() {
         CopyBtnClick();
     else
         MvBtnClick();
-}
-
-bool TFileMaint::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == DirectoryListBoxR->viewport()) {
-        switch (event->type()) {
-            case QEvent::DragEnter:
-            case QEvent::DragMove:
-                DirectoryListBoxRDragOver(static_cast<QDragMoveEvent*>(event));
-                return true;
-            case QEvent::Drop:
-                DirectoryListBoxRDragDrop(static_cast<QDropEvent*>(event));
-                return true;
-            default:
-                break;
-        }
-    }
-    return BrowsePanel::eventFilter(watched, event);
 }
 
 }  // namespace oxmaintenance

@@ -48,6 +48,8 @@ QString failureText(TFileMaint::Transfer operation, const QString& source,
 }  // namespace
 
 void TFileMaint::TransferFiles(Transfer operation, const QString& prefix, bool verify) {
+    // Nothing selected, nothing to do: the list and its focus stay as they are.
+    if (FileListBox1->SelCount() == 0) return;
     const bool toFolder = operation != Transfer::Delete;
     const QString source = FileListBox1->Directory();
     const QString target = DestinationFolder();

@@ -1,6 +1,8 @@
 #include "folder_list.h"
 
 #include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -141,6 +143,25 @@ void FolderList::focusOutEvent(QFocusEvent* event) {
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
     if (OnExit) OnExit();
+}
+
+// Drags are the window's affair; without its handlers the list takes none.
+void FolderList::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void FolderList::dragMoveEvent(QDragMoveEvent* event) {
+    if (OnDragOver)
+        OnDragOver(event);
+    else
+        event->ignore();
+}
+
+void FolderList::dropEvent(QDropEvent* event) {
+    if (OnDragDrop)
+        OnDragDrop(event);
+    else
+        event->ignore();
 }
 
 void FolderList::setIntegralHeight(bool on) {

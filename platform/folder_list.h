@@ -6,13 +6,16 @@
 // The user moves it by double-clicking a row or pressing Enter on it (the highlighted row's
 // folder opens); arrows and single clicks only move the highlight. OnChange runs after every
 // move, once the bound controls follow; OnExit when the focus leaves it for another control of
-// its window. UI thread only.
+// its window. A list that accepts drops (setAcceptDrops) hands the drags entering and moving
+// over it to OnDragOver, and those dropped on it to OnDragDrop, which accept or ignore them. UI thread only.
 #pragma once
 
 #include <QListWidget>
 #include <QPointer>
 #include <functional>
 
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
 
 namespace oxplatform {
@@ -46,12 +49,17 @@ public:
     void setIntegralHeight(bool on);
 
     std::function<void()> OnChange, OnExit;
+    std::function<void(QDragMoveEvent* event)> OnDragOver;
+    std::function<void(QDropEvent* event)> OnDragDrop;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     friend class DriveList;
