@@ -69,6 +69,9 @@ void TFileMaint::TransferFiles(Transfer operation, const QString& prefix, bool v
     if (processSelection(run)) {  // 3
         focusAfterRun(run);       // 4
         startPreviewTimer();      // 5
+    } else if (OrvexV1->Filename().isEmpty() && !CurrentFile().isEmpty()) {
+        // A run stopped at the file it had taken out of the preview: the file is still there.
+        previewRestart(CurrentFile());
     }
     // Entries went or lost their selection; the commands follow what is left selected.
     SelUpd();
@@ -92,7 +95,7 @@ bool TFileMaint::processSelection(Run& run) {
         if (answer == kOptionsAll) run.askEach = false;
         if (answer == kOptionsYes || answer == kOptionsAll) {
             const Outcome outcome = run.operation == Transfer::Delete
-                                        ? deleteEntry(run, row, source)  // 3.6
+                                        ? deleteEntry(run, row, source)                 // 3.6
                                         : transferEntry(run, row, source, moreFollow);  // 3.7
             if (outcome == Outcome::Stopped) return false;
             if (outcome == Outcome::Removed) {
@@ -147,13 +150,13 @@ TFileMaint::Outcome TFileMaint::transferEntry(Run& run, int row, const QString& 
     // Only a file that is about to go leaves the preview; a question answered No keeps it.
     clearPreviewOf(source);  // 3.5
     const bool move = run.operation == Transfer::Move;
-    const CopyOutcome copied = copyShowingProgress(
-        {.source = source,
-         .destination = destination,
-         .move = move,
-         .caption = run.prefix,
-         .text = run.prefix + source + "\nTo " + run.targetFolder},
-        this, progressDelay_);
+    const CopyOutcome copied =
+        copyShowingProgress({.source = source,
+                             .destination = destination,
+                             .move = move,
+                             .caption = run.prefix,
+                             .text = run.prefix + source + "\nTo " + run.targetFolder},
+                            this, progressDelay_);
     Outcome outcome = Outcome::Kept;
     if (copied.result == oxplatform::kCopyDone && move) {
         FileListBox1->removeItem(row);

@@ -3,7 +3,9 @@
 // Cancel, the overwrite question, where the focus goes afterwards, and failures reported in one
 // message with their entries kept.
 #include <QFile>
+#include <QProgressDialog>
 
+#include "app/frame_browse_windows.h"
 #include "file_maint_fixture.h"
 #include "platform/file_transfer.h"
 
@@ -180,8 +182,7 @@ TEST_F(TransferFilesTest, AnExistingDestinationIsAskedAboutWhileVerifyOverwrites
         }
         {
             DialogScript script;
-            script.then(DialogScript::press("RenameBtn"))
-                .then(DialogScript::rename("a2.bmp"));
+            script.then(DialogScript::press("RenameBtn")).then(DialogScript::rename("a2.bmp"));
             w.CopyBtnClick();
             EXPECT_EQ(script.shown().size(), 2u);
             EXPECT_EQ(contents(target + "/a2.bmp"), contents(files[0]));
@@ -211,9 +212,9 @@ TEST_F(TransferFilesTest, AFailedDeleteIsReportedByNameAndReasonAndItsEntryKept)
         ASSERT_TRUE(QFile::remove(files[0]));
         w.DelBtn->click();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], ("Cannot delete the file \"" + files[0] +
-                                "\": No such file or directory.")
-                                   .toStdString());
+        EXPECT_EQ(messages[0],
+                  ("Cannot delete the file \"" + files[0] + "\": No such file or directory.")
+                      .toStdString());
         EXPECT_TRUE(trash->holds("b.bmp"));
         EXPECT_EQ(w.FileListBox1->Items(), (QStringList{"a.bmp", "c.bmp"}));
         EXPECT_EQ(selectedNames(w), QStringList{"a.bmp"}) << "the entry as it was";
@@ -310,8 +311,8 @@ TEST_F(TransferFilesTest, OnlyTheWindowsOwnFileListIsTakenByTheDestination) {
         elsewhere.setDirectory(pictures);
         elsewhere.setSelected(0, true);
         const std::unique_ptr<QMimeData> foreign(elsewhere.dragData());
-        for (const QMimeData* data : {static_cast<const QMimeData*>(&text),
-                                      static_cast<const QMimeData*>(foreign.get())}) {
+        for (const QMimeData* data :
+             {static_cast<const QMimeData*>(&text), static_cast<const QMimeData*>(foreign.get())}) {
             EXPECT_FALSE(dragOver(w, data, centreOfRow(w, row)).accepted);
             EXPECT_FALSE(drop(w, data, centreOfRow(w, row)).accepted);
         }
@@ -355,6 +356,49 @@ TEST_F(TransferFilesTest, DraggingOverTheEdgeLinesScrollsTheFolders) {
         EXPECT_EQ(list->currentRow(), 0);
     });
     EXPECT_FALSE(ended);
+}
+
+TEST_F(TransferFilesTest, CancellingACopyInProgressStopsTheRunLeavingNothingHalfDone) {
+    start();
+    // A file that takes a while to copy, however fast the disk: 2 GiB that take no room.
+    const QString big = pictures + "/a.tif";
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(2) << 30));
+    }
+    bmp(pictures, "b.bmp");
+    oxapp::settings().StartupDirectory = pictures;
+    // The window made as the frame makes it, but with its progress shown at once.
+    TFileMaint::FrameLink link;
+    link.panel = oxapp::browseFrameLink(*frame);
+    link.frameWindowState = [] { return Qt::WindowStates(); };
+    link.setFrameWindowState = [](Qt::WindowStates) {};
+    link.showWindowMenu = [](bool) {};
+    link.enableOpenFile = [] {};
+    link.readVerifyOptions = [] { return oxmaintenance::VerifyOptions{}; };
+    link.writeVerifyOptions = [](const oxmaintenance::VerifyOptions&) {};
+    TFileMaint w(link, frame.get(), 0);
+    w.show();
+    chooseDestination(w, target);
+    setVerify(w.VerifyCopies, false);
+    selectRows(w, {1, 0});  // a.tif current and in the preview
+    ASSERT_EQ(w.OrvexV1->Filename(), big);
+    QString caption;
+    oxplatform::setModalHook([&](QDialog* shown) {
+        auto* progress = qobject_cast<QProgressDialog*>(shown);
+        ASSERT_NE(progress, nullptr);
+        caption = progress->windowTitle();
+        progress->findChild<QPushButton*>()->click();
+    });
+    w.CopyBtnClick();
+    oxplatform::setModalHook(nullptr);
+    EXPECT_EQ(caption, "Copy File: ");
+    EXPECT_TRUE(namesIn(target).isEmpty()) << "no partial copy, and b.bmp not copied";
+    EXPECT_EQ(QFileInfo(big).size(), qint64(2) << 30);
+    EXPECT_EQ(selectedNames(w), (QStringList{"a.tif", "b.bmp"})) << "both as they were";
+    EXPECT_EQ(w.OrvexV1->Filename(), big) << "the preview shows the current file again";
+    EXPECT_TRUE(messages.empty()) << "a cancel is no failure";
 }
 
 }  // namespace
