@@ -21,13 +21,13 @@ std::function<void()> openFileEnabler(TOXView& frame);
 // "&Open ..." usable, the frame shown if the window left it hidden, and the info box shown
 // again.
 class BrowseWindowRun {
-public:
+  public:
     explicit BrowseWindowRun(TOXView& frame);
     ~BrowseWindowRun();
     BrowseWindowRun(const BrowseWindowRun&) = delete;
     BrowseWindowRun& operator=(const BrowseWindowRun&) = delete;
 
-private:
+  private:
     TOXView& frame_;
     bool infoBoxShown_;
 };

@@ -26,11 +26,11 @@ oxmaintenance::TFileMaint::FrameLink maintenanceLink(TOXView& frame) {
 // Whatever ends the window's run, the frame comes back as it was (BrowseWindowRun) and forgets
 // the window.
 class MaintenanceRun {
-public:
+  public:
     explicit MaintenanceRun(TOXView& frame) : run_(frame) {}
     ~MaintenanceRun() { ImageMaintenanceWindow = nullptr; }
 
-private:
+  private:
     BrowseWindowRun run_;
 };
 

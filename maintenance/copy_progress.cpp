@@ -23,7 +23,7 @@ constexpr int kLabelWidth = 420;
 // What the worker and the UI thread share while one file is copied. The worker only writes the
 // atomics and posts `finished`; everything else belongs to the UI thread.
 class CopyWatch : public QObject {
-public:
+  public:
     std::atomic<bool> done{false};
     std::atomic<bool> stop{false};
     std::atomic<qint64> copied{0};

@@ -174,10 +174,10 @@ void TFileMaint::arrange() {
     // The panel's lists in the stored arrangement: the name field over the source lists, the
     // command buttons beside them, the destination lists on their right, the filter list under
     // all three. There is no folder label: the two folder lists show their folders.
-    for (QWidget* w : {static_cast<QWidget*>(Edit2), static_cast<QWidget*>(mainlabel1),
-                       static_cast<QWidget*>(FileListBox1), static_cast<QWidget*>(DirectoryListBox),
-                       static_cast<QWidget*>(FilterComboBox1),
-                       static_cast<QWidget*>(DriveComboBox)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(Edit2), static_cast<QWidget*>(mainlabel1),
+          static_cast<QWidget*>(FileListBox1), static_cast<QWidget*>(DirectoryListBox),
+          static_cast<QWidget*>(FilterComboBox1), static_cast<QWidget*>(DriveComboBox)})
         ListsGrid->removeWidget(w);
     mainlabel1->hide();
     ListsGrid->setRowStretch(1, 0);
@@ -203,9 +203,9 @@ void TFileMaint::arrange() {
     ListsGrid->setRowStretch(2, 2);
     ListsGrid->setRowStretch(3, 1);
     const int listWidth = FileListBox1->fontMetrics().averageCharWidth() * kListChars;
-    for (QWidget* list : {static_cast<QWidget*>(FileListBox1),
-                          static_cast<QWidget*>(DirectoryListBox),
-                          static_cast<QWidget*>(DirectoryListBoxR)})
+    for (QWidget* list :
+         {static_cast<QWidget*>(FileListBox1), static_cast<QWidget*>(DirectoryListBox),
+          static_cast<QWidget*>(DirectoryListBoxR)})
         list->setMinimumWidth(listWidth);
 
     auto* top = new QHBoxLayout(this);
@@ -226,9 +226,7 @@ void TFileMaint::bindHandlers() {
     connect(Move1, &QAction::triggered, this, &TFileMaint::MvBtnClick);
     connect(Delete1, &QAction::triggered, this, &TFileMaint::DelBtnClick);
     connect(Cancel1, &QAction::triggered, this, &TFileMaint::BitBtnClick);
-    FileListBox1->OnMouseDown = [this](Qt::KeyboardModifiers keys) {
-        FileListBox1MouseDown(keys);
-    };
+    FileListBox1->OnMouseDown = [this](Qt::KeyboardModifiers keys) { FileListBox1MouseDown(keys); };
     FileListBox1->OnEndDrag = [this] { runDroppedTransfer(); };
     DirectoryListBoxR->OnChange = [this] { DirectoryListBoxRChange(); };
     DirectoryListBoxR->OnDragOver = [this](QDragMoveEvent* event) {
@@ -237,8 +235,7 @@ void TFileMaint::bindHandlers() {
     DirectoryListBoxR->OnDragDrop = [this](QDropEvent* event) { DirectoryListBoxRDragDrop(event); };
     connect(DriveComboBoxR, &QComboBox::currentIndexChanged, this,
             &TFileMaint::DriveComboBoxRChange);
-    connect(DriveComboBox, &QComboBox::currentIndexChanged, this,
-            &TFileMaint::DriveComboBoxChange);
+    connect(DriveComboBox, &QComboBox::currentIndexChanged, this, &TFileMaint::DriveComboBoxChange);
 }
 
 // --- Creation and the frame ----------------------------------------------------------------

@@ -32,7 +32,7 @@ namespace oxmaintenance {
 
 class TFileMaint : public oxbrowse::BrowsePanel {
     Q_OBJECT
-public:
+  public:
     // What the window needs of the main frame and the settings; every member must be set.
     struct FrameLink {
         oxbrowse::BrowseFrameLink panel;
@@ -60,7 +60,7 @@ public:
     QPushButton* MvBtn = nullptr;
     QPushButton* RenameBtn = nullptr;
     QPushButton* DelBtn = nullptr;
-    QPushButton* BitBtn1 = nullptr;  // Refresh
+    QPushButton* BitBtn1 = nullptr;       // Refresh
     QPushButton* CancelButton = nullptr;  // Exit
     oxplatform::FolderList* DirectoryListBoxR = nullptr;
     oxplatform::DriveList* DriveComboBoxR = nullptr;
@@ -111,10 +111,10 @@ public:
     void FormShow() override;
     void FormHide();
 
-protected:
+  protected:
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     struct Run;
     enum class Outcome { Kept, Removed, Stopped };
 

@@ -33,7 +33,7 @@ class FileList;
 // The files a FileList drags: the list they come from and their full paths, in list order.
 class FileDrag : public QMimeData {
     Q_OBJECT
-public:
+  public:
     FileDrag(FileList* source, QStringList paths);
     // The drag's data when it is a file list's drag of this program; none otherwise.
     static const FileDrag* of(const QMimeData* data);

@@ -7,7 +7,8 @@
 // folder opens); arrows and single clicks only move the highlight. OnChange runs after every
 // move, once the bound controls follow; OnExit when the focus leaves it for another control of
 // its window. A list that accepts drops (setAcceptDrops) hands the drags entering and moving
-// over it to OnDragOver, and those dropped on it to OnDragDrop, which accept or ignore them. UI thread only.
+// over it to OnDragOver, and those dropped on it to OnDragDrop, which accept or ignore them. UI
+// thread only.
 #pragma once
 
 #include <QListWidget>

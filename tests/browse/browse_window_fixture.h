@@ -17,7 +17,7 @@
 namespace oxtest {
 
 class BrowseWindowTest : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         FrameTest::SetUp();
         home = QDir::currentPath();
@@ -85,8 +85,7 @@ protected:
             if (window.FileListBox1->Selected(i)) names << window.FileListBox1->Items()[i];
         return names;
     }
-    static void clickRow(oxbrowse::BrowsePanel& window, int row,
-                         Qt::KeyboardModifiers keys = {}) {
+    static void clickRow(oxbrowse::BrowsePanel& window, int row, Qt::KeyboardModifiers keys = {}) {
         auto* list = window.FileListBox1;
         list->scrollTo(list->model()->index(row, 0));
         const QRect place = list->visualRect(list->model()->index(row, 0));

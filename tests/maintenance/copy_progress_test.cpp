@@ -19,11 +19,11 @@
 
 namespace {
 
-using oxmaintenance::copyShowingProgress;
 using oxmaintenance::CopyRequest;
+using oxmaintenance::copyShowingProgress;
 
 class CopyProgressTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         source = QString::fromStdString(dir.file("source.bin"));
         targetFolder = QString::fromStdString(dir.file("target"));

@@ -17,7 +17,7 @@
 namespace oxtest {
 
 class FileMaintTest : public BrowseWindowTest {
-protected:
+  protected:
     void SetUp() override {
         BrowseWindowTest::SetUp();
         target = folder("target");

@@ -35,8 +35,7 @@ TEST_F(FileMaintTest, OpensMaximizedWithTheStartFolderItsCommandsAndTheFrameMenu
         EXPECT_FALSE(w.mainlabel1->isVisible()) << "the folder lists show their own folders";
         EXPECT_EQ(w.Edit2->text(), oxbrowse::kImagePattern) << "the stored text, left as it is";
         EXPECT_TRUE(w.FileListBox1->dragEnabled());
-        for (QAction* verify : {w.VerifyCopies, w.VerifyMoves, w.VerifyDeletes,
-                                w.VerifyOverwrites})
+        for (QAction* verify : {w.VerifyCopies, w.VerifyMoves, w.VerifyDeletes, w.VerifyOverwrites})
             EXPECT_TRUE(verify->isChecked()) << verify->text().toStdString();
         const std::pair<QAction*, const char*> shortcuts[] = {
             {w.Copy1, "Ctrl+C"}, {w.Move1, "Ctrl+M"}, {w.Delete1, "Ctrl+D"}, {w.Cancel1, "Ctrl+X"}};
