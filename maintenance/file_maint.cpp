@@ -208,6 +208,13 @@ void TFileMaint::arrange() {
           static_cast<QWidget*>(DirectoryListBoxR)})
         list->setMinimumWidth(listWidth);
 
+    // The keyboard goes through the controls as they stand, row by row.
+    const QList<QWidget*> order{Edit2,          FileListBox1,  CopyBtn,           MvBtn,
+                                RenameBtn,      DelBtn,        DirectoryListBoxR, DirectoryListBox,
+                                BitBtn1,        DriveComboBox, CancelButton,      DriveComboBoxR,
+                                FilterComboBox1};
+    for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+
     auto* top = new QHBoxLayout(this);
     top->setMenuBar(FlMaintMenu);
     top->setContentsMargins(kMargin, kMargin, 0, 0);

@@ -44,6 +44,15 @@ TEST_F(FileMaintTest, OpensMaximizedWithTheStartFolderItsCommandsAndTheFrameMenu
         ASSERT_TRUE(previewSettled(w));
         EXPECT_EQ(w.windowTitle(), oxapp::ProgramTitle() + "      " + files[0]);
         EXPECT_EQ(w.DimLabel->text(), "10x8");
+        // The path of a file typed into the field previews it, again at every key even when
+        // the preview shows it already.
+        replaceText(w, files[1]);
+        EXPECT_EQ(w.OrvexV1->Filename(), files[1]);
+        ASSERT_TRUE(previewSettled(w));
+        QTest::keyClick(w.Edit2, Qt::Key_End);
+        EXPECT_TRUE(w.Timer1.isActive()) << "loaded again";
+        ASSERT_TRUE(previewSettled(w));
+        EXPECT_EQ(w.DimLabel->text(), "11x8");
         // Ctrl+X is the window's Exit.
         QTest::keyClick(w.FileListBox1, Qt::Key_X, Qt::ControlModifier);
         EXPECT_FALSE(w.isVisible());
@@ -287,6 +296,15 @@ TEST_F(FileMaintTest, ScreenReadersFindEveryControlByName) {
             EXPECT_EQ(access->text(QAccessible::Description), what);
             EXPECT_FALSE(access->text(QAccessible::Value).isEmpty()) << what;
         }
+        // The keyboard reaches the controls row by row.
+        QStringList chain;
+        for (QWidget* f = w.Edit2->nextInFocusChain(); f != w.Edit2 && chain.size() < 40;
+             f = f->nextInFocusChain())
+            if (f->focusPolicy() & Qt::TabFocus && f->isVisible()) chain << f->objectName();
+        EXPECT_EQ(chain.mid(0, 12),
+                  (QStringList{"FileListBox1", "CopyBtn", "MvBtn", "RenameBtn", "DelBtn",
+                               "DirectoryListBoxR", "DirectoryListBox", "BitBtn1", "DriveComboBox",
+                               "CancelButton", "DriveComboBoxR", "FilterComboBox1"}));
         // The menus, as a screen reader walks the menu bar.
         QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w.FlMaintMenu);
         ASSERT_NE(bar, nullptr);
