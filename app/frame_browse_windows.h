@@ -7,11 +7,12 @@
 
 namespace oxapp {
 
+class Program;
 class TOXView;
 
 // The program's side of a browse window: the view defaults, StartupDirectory, CheckPath, the
-// program title, and the frame hidden while the window is minimized.
-oxbrowse::BrowseFrameLink browseFrameLink(TOXView& frame);
+// program title, the display style, and the frame hidden while the window is minimized.
+oxbrowse::BrowseFrameLink browseFrameLink(TOXView& frame, Program& program);
 // The frame's Window menu shown or hidden, and its "&Open ..." enabled, as a browse window asks.
 std::function<void(bool shown)> windowMenuShower(TOXView& frame);
 std::function<void()> openFileEnabler(TOXView& frame);

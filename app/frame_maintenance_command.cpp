@@ -1,7 +1,7 @@
 // The frame's "Image &Maintainance ..." command: the image maintenance window, run modally over
 // the frame. Its modality keeps the frame from input while it runs.
 #include "app/frame_browse_windows.h"
-#include "app/program_state.h"
+#include "app/program.h"
 #include "app/settings.h"
 #include "app/toxview.h"
 #include "maintenance/file_maint.h"
@@ -11,15 +11,18 @@ namespace oxapp {
 
 namespace {
 
-oxmaintenance::TFileMaint::FrameLink maintenanceLink(TOXView& frame) {
+oxmaintenance::TFileMaint::FrameLink maintenanceLink(TOXView& frame, Program& program) {
     oxmaintenance::TFileMaint::FrameLink link;
-    link.panel = browseFrameLink(frame);
+    link.panel = browseFrameLink(frame, program);
     link.frameWindowState = [&frame] { return frame.windowState(); };
     link.setFrameWindowState = [&frame](Qt::WindowStates state) { frame.setWindowState(state); };
     link.showWindowMenu = windowMenuShower(frame);
     link.enableOpenFile = openFileEnabler(frame);
-    link.readVerifyOptions = [] { return readVerifyOptions(); };
-    link.writeVerifyOptions = [](const VerifyOptions& options) { writeVerifyOptions(options); };
+    // The four keys go to the settings file at once, not at the program's end.
+    link.readVerifyOptions = [&program] { return readVerifyOptions(program.SettingsFile); };
+    link.writeVerifyOptions = [&program](const VerifyOptions& options) {
+        writeVerifyOptions(program.SettingsFile, options);
+    };
     return link;
 }
 
@@ -27,18 +30,19 @@ oxmaintenance::TFileMaint::FrameLink maintenanceLink(TOXView& frame) {
 // the window.
 class MaintenanceRun {
   public:
-    explicit MaintenanceRun(TOXView& frame) : run_(frame) {}
-    ~MaintenanceRun() { ImageMaintenanceWindow = nullptr; }
+    explicit MaintenanceRun(TOXView& frame) : run_(frame), frame_(frame) {}
+    ~MaintenanceRun() { frame_.ImageMaintenanceWindow = nullptr; }
 
   private:
     BrowseWindowRun run_;
+    TOXView& frame_;
 };
 
 }  // namespace
 
 void TOXView::ImageMaintainance1Click() {
     const MaintenanceRun run(*this);
-    oxmaintenance::TFileMaint window(maintenanceLink(*this), this);
+    oxmaintenance::TFileMaint window(maintenanceLink(*this, program_), this);
     ImageMaintenanceWindow = &window;
     oxplatform::runModal(&window);
 }

@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "maintenance/rename_form.h"
@@ -47,10 +46,9 @@ oxbrowse::BrowseTraits maintenanceTraits() {
     return traits;
 }
 
-QFont pixelFont(const QString& family, int pixels, bool bold = false) {
+QFont pixelFont(const QString& family, int pixels) {
     QFont font(family);
     font.setPixelSize(pixels);
-    font.setBold(bold);
     return font;
 }
 

@@ -109,7 +109,7 @@ bool TFileMaint::processSelection(Run& run) {
 }
 
 OptionsAnswer TFileMaint::confirm(const Run& run, const QString& source, bool moreFollow) {
-    TOptionsForm dialog(this);
+    TOptionsForm dialog(frameLink().style, this);
     dialog.SetupOptions(source, QString(), run.prefix + source + run.destinationText, moreFollow,
                         -1);
     dialog.setWindowTitle(run.prefix);
@@ -139,7 +139,8 @@ TFileMaint::Outcome TFileMaint::deleteEntry(Run& run, int row, const QString& so
 TFileMaint::Outcome TFileMaint::transferEntry(Run& run, int row, const QString& source,
                                               bool moreFollow) {
     QString destination = run.targetFolder + FileListBox1->Items()[row];
-    switch (ConfirmOverwrite(source, &destination, &run.overwrite, moreFollow, this)) {
+    switch (ConfirmOverwrite(source, &destination, &run.overwrite, moreFollow, frameLink().style,
+                             this)) {
         case OverwriteDecision::Cancel:
             return Outcome::Stopped;
         case OverwriteDecision::Skip:

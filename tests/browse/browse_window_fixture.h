@@ -52,7 +52,7 @@ class BrowseWindowTest : public FrameTest {
     bool runWindow(const char* command, const QString& startIn,
                    const std::function<void(Window&)>& drive) {
         if (!frame) start();
-        oxapp::settings().StartupDirectory = startIn;
+        program().settings.StartupDirectory = startIn;
         bool ended = true;
         oxplatform::setModalHook([&](QDialog* shown) {
             oxplatform::setModalHook([](QDialog* unexpected) {

@@ -24,7 +24,7 @@ TEST_F(FileMaintTest, OpensMaximizedWithTheStartFolderItsCommandsAndTheFrameMenu
     const QStringList files = threeImages();
     const bool ended = runMaintenance(pictures, [&](TFileMaint& w) {
         EXPECT_TRUE(w.isMaximized());
-        EXPECT_EQ(oxapp::ImageMaintenanceWindow.data(), &w);
+        EXPECT_EQ(frame->ImageMaintenanceWindow.data(), &w);
         EXPECT_FALSE(frame->menu("Window")->menuAction()->isVisible());
         EXPECT_EQ(w.FileListBox1->Directory(), pictures);
         EXPECT_EQ(w.FileListBox1->Items(), (QStringList{"a.bmp", "b.bmp", "c.bmp"}));
@@ -58,7 +58,7 @@ TEST_F(FileMaintTest, OpensMaximizedWithTheStartFolderItsCommandsAndTheFrameMenu
         EXPECT_FALSE(w.isVisible());
     });
     EXPECT_TRUE(ended);
-    EXPECT_EQ(oxapp::ImageMaintenanceWindow.data(), nullptr);
+    EXPECT_EQ(frame->ImageMaintenanceWindow.data(), nullptr);
     EXPECT_TRUE(frame->menu("Window")->menuAction()->isVisible());
     EXPECT_TRUE(frame->item("OpenFile")->isEnabled());
     EXPECT_TRUE(frame->isVisible());
@@ -182,7 +182,7 @@ TEST_F(FileMaintTest, TheVerifyOptionsComeBackAfterARestart) {
         w.CancelButton->click();
     });
     ASSERT_TRUE(ended);
-    const QString settingsFile = oxapp::SettingsFile;
+    const QString settingsFile = program().SettingsFile;
     const QString written = QString::fromUtf8(contents(settingsFile));
     EXPECT_TRUE(written.contains("VerifyCopies=False\n")) << written.toStdString();
     EXPECT_TRUE(written.contains("VerifyMoves=True\n"));
@@ -192,7 +192,7 @@ TEST_F(FileMaintTest, TheVerifyOptionsComeBackAfterARestart) {
     // The program ends (writing every setting) and starts again from the same file.
     frame.reset();
     start();
-    ASSERT_EQ(oxapp::SettingsFile, settingsFile);
+    ASSERT_EQ(program().SettingsFile, settingsFile);
     ended = runMaintenance(pictures, [&](TFileMaint& w) {
         EXPECT_FALSE(w.VerifyCopies->isChecked());
         EXPECT_TRUE(w.VerifyMoves->isChecked());
@@ -217,9 +217,9 @@ TEST_F(FileMaintTest, ClosingStoresTheSourceFolderAsTheNextStartFolder) {
         w.Cancel1->trigger();
     });
     EXPECT_TRUE(ended);
-    EXPECT_EQ(oxapp::settings().StartupDirectory, other) << "the source's, not the destination's";
+    EXPECT_EQ(program().settings.StartupDirectory, other) << "the source's, not the destination's";
     // The next browse window starts there.
-    const bool again = runMaintenance(oxapp::settings().StartupDirectory, [&](TFileMaint& w) {
+    const bool again = runMaintenance(program().settings.StartupDirectory, [&](TFileMaint& w) {
         EXPECT_EQ(w.FileListBox1->Directory(), other);
     });
     EXPECT_FALSE(again);
@@ -327,7 +327,8 @@ class FileMaintFonts : public FileMaintTest,
 
 TEST_P(FileMaintFonts, EveryTextShowsWholeAndNothingOverlaps) {
     threeImages();
-    const oxtest::DisplayFontsFor fonts(GetParam());
+    start();
+    program().style = oxtest::displayStyleFor(GetParam());
     const bool ended = runMaintenance(pictures, [&](TFileMaint& w) {
         ASSERT_TRUE(previewSettled(w));
         oxtest::expectTextsShowWhole(&w);

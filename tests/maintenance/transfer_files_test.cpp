@@ -368,10 +368,10 @@ TEST_F(TransferFilesTest, CancellingACopyInProgressStopsTheRunLeavingNothingHalf
         ASSERT_TRUE(file.resize(qint64(2) << 30));
     }
     bmp(pictures, "b.bmp");
-    oxapp::settings().StartupDirectory = pictures;
+    program().settings.StartupDirectory = pictures;
     // The window made as the frame makes it, but with its progress shown at once.
     TFileMaint::FrameLink link;
-    link.panel = oxapp::browseFrameLink(*frame);
+    link.panel = oxapp::browseFrameLink(*frame, program());
     link.frameWindowState = [] { return Qt::WindowStates(); };
     link.setFrameWindowState = [](Qt::WindowStates) {};
     link.showWindowMenu = [](bool) {};
