@@ -15,13 +15,21 @@ using oxmaintenance::TFileMaint;
 using oxtest::DialogScript;
 using oxtest::FileMaintTest;
 
-class TransferFilesTest : public FileMaintTest {};
+class TransferFilesTest : public FileMaintTest {
+  protected:
+    // Runs the window on the source folder with the destination chosen and every file selected.
+    bool runAllSelected(const std::function<void(TFileMaint&)>& drive) {
+        return runMaintenance(pictures, [&](TFileMaint& w) {
+            chooseDestination(w, target);
+            selectRows(w, {0, 1, 2});
+            drive(w);
+        });
+    }
+};
 
 TEST_F(TransferFilesTest, AllInTheFirstQuestionCopiesEveryFileWithoutAskingAgain) {
     const QStringList files = threeImages();
-    const bool ended = runMaintenance(pictures, [&](TFileMaint& w) {
-        chooseDestination(w, target);
-        selectRows(w, {0, 1, 2});
+    const bool ended = runAllSelected([&](TFileMaint& w) {
         DialogScript script;
         script.then(DialogScript::press("All"));
         w.CopyBtn->click();
@@ -46,9 +54,7 @@ TEST_F(TransferFilesTest, AllInTheFirstQuestionCopiesEveryFileWithoutAskingAgain
 
 TEST_F(TransferFilesTest, NoSkipsAFileAndTheNextIsAskedAgainAllOnlyWhileMoreFollow) {
     const QStringList files = threeImages();
-    const bool ended = runMaintenance(pictures, [&](TFileMaint& w) {
-        chooseDestination(w, target);
-        selectRows(w, {0, 1, 2});
+    const bool ended = runAllSelected([&](TFileMaint& w) {
         DialogScript script;
         script.then(DialogScript::press("yes"))
             .then(DialogScript::press("no"))
