@@ -12,6 +12,8 @@
 #include "codec_registry.h"
 #include "download.h"
 #include "geometry.h"
+#include "tiles/parts_policy.h"
+#include "tiles/tiled_picture.h"
 #include "view_geometry.h"
 
 namespace oxim {
@@ -31,6 +33,8 @@ size_t defaultByteLimit() {
 }
 
 constexpr auto kNotifyInterval = std::chrono::milliseconds(30);
+// The tiles shown last, of every picture held in parts: some screens' worth.
+constexpr size_t kTileCacheBytes = size_t(64) << 20;
 constexpr size_t kHeadBytes = 64;
 
 }  // namespace
@@ -59,6 +63,7 @@ struct Engine::Slot {
     ImageInfo info;
     std::shared_ptr<Raster> raster;
     std::shared_ptr<Raster> preview;
+    std::shared_ptr<TiledPicture> tiles;
     Progress progress;
     std::shared_ptr<Job> job;
     DisplayHint hint;
@@ -154,7 +159,9 @@ Engine& Engine::instance() {
 Engine::Engine()
     : pool_(std::max(2u, usableProcessors())),
       memory_(std::make_shared<PictureMemory>(PictureMemory::defaultLimit())),
-      byteLimit_(defaultByteLimit()) {}
+      byteLimit_(defaultByteLimit()),
+      tileLimit_(kDefaultTileLimit),
+      tileCache_(kTileCacheBytes) {}
 
 void Engine::stopWorkers() {
     {
@@ -290,6 +297,8 @@ void Engine::redefine(Slot& slot, const std::string& path, int page, uint32_t st
     slot.info = {};
     slot.raster.reset();
     slot.preview.reset();
+    if (slot.tiles) slot.tiles->cancel();
+    slot.tiles.reset();
     slot.progress = {};
 }
 
@@ -438,6 +447,7 @@ void Engine::runJob(const std::shared_ptr<Job>& job, bool mayQueuePreview) {
         if (job->decode) s.status |= kStatusDecoding;
     });
     if (!job->decode || job->cancelled) return;
+    if (holdsInParts(*codec, info, tileLimit())) return decodeInParts(*job, *source, *codec, info);
     if (mayQueuePreview) queuePreview(job, *source, *codec, info);
     decodeFull(*job, *source, *codec);
 }
@@ -478,7 +488,48 @@ void Engine::runPreview(Job& job, ByteSource& source, const Codec& codec,
 
 void Engine::decodeFull(Job& job, ByteSource& source, const Codec& codec) {
     JobSink sink(*this, job, false);
-    DecodeError error = codec.decode(source, job.page, sink, DecodeOptions{});
+    finishDecode(job, codec.decode(source, job.page, sink, DecodeOptions{}));
+}
+
+void Engine::decodeInParts(Job& job, ByteSource& source, const Codec& codec,
+                           const ImageInfo& info) {
+    const RegionCodec& regions = *codec.regions();
+    const uint64_t limit = tileLimit();
+    RegionLayout layout;
+    if (DecodeError error = regions.layout(source, job.page, limit, layout))
+        return fail(job, std::move(error));
+    std::unique_ptr<ByteSource> own = source.clone();
+    if (!own) return fail(job, makeError(ErrorCode::ReadFailed, "the file cannot be read again"));
+    const TileGrid grid({layout.width, layout.height});
+    const int level = overviewLevel(grid, info, job.hint);
+    TiledPicture::Setup setup;
+    setup.codec = &regions;
+    setup.source = std::move(own);
+    setup.page = job.page;
+    setup.layout = layout;
+    setup.workingLimit = limit;
+    setup.overviewLevel = level;
+    setup.cache = &tileCache_;
+    setup.memory = memory_;
+    // Tiles a view waits for go ahead of whole pictures decoding.
+    setup.run = [this](std::function<void()> task) { pool_.push(std::move(task), true); };
+    setup.changed = [this, buffer = job.slot->number] { notifyChanged(buffer); };
+    std::shared_ptr<TiledPicture> picture = TiledPicture::make(std::move(setup));
+    publish(*job.slot, job.generation, [&](Slot& s) { s.tiles = picture; });
+
+    // The overview comes as a picture of its own decoding would, rows as they are ready.
+    JobSink sink(*this, job, false);
+    DecodeError error;
+    const Size size = grid.levelSize(level);
+    Raster* overview = sink.begin(size.width, size.height, levelFormat(layout, level), error);
+    if (!overview) return finishDecode(job, std::move(error));
+    overview->palette = levelPalette(layout, level);
+    finishDecode(job, picture->decodeOverview(
+                          *overview, [&](int rows) { return sink.progress(0, 0, rows); },
+                          [&] { return !job.cancelled.load(); }));
+}
+
+void Engine::finishDecode(Job& job, DecodeError error) {
     job.fullDone = true;
     if (job.cancelled || error.code == ErrorCode::Cancelled) return;
     if (error) return fail(job, std::move(error));
@@ -517,6 +568,7 @@ BufferSnapshot Engine::snapshot(int buffer) const {
     out.info = slot->info;
     out.raster = slot->raster;
     out.preview = slot->preview;
+    out.tiles = slot->tiles;
     out.progress = slot->progress;
     out.generation = slot->generation;
     out.serial = slot->serial;

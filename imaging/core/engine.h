@@ -24,9 +24,12 @@
 #include "codec.h"
 #include "input_suspension.h"
 #include "picture_memory.h"
+#include "tiles/tile_cache.h"
 #include "worker_pool.h"
 
 namespace oxim {
+
+class TiledPicture;
 
 enum StatusBit : uint32_t {
     kStatusDefined = 1,
@@ -55,6 +58,9 @@ struct BufferSnapshot {
     // A reduced picture decoded beside the full one, when one was asked for; gone once the full
     // picture is complete.
     std::shared_ptr<const Raster> preview;
+    // A page too large to hold whole is held in parts (tiles/tiled_picture.h): `raster` is then
+    // its overview, a reduced picture of all of it, and the finer levels come from here.
+    std::shared_ptr<TiledPicture> tiles;
     Progress progress;
     uint64_t generation = 0;  // changes with every definition of the buffer
     uint64_t serial = 0;      // changes with every published change of the buffer
@@ -134,9 +140,14 @@ public:
     void setChangeListener(std::function<void(int buffer)> listener);
 
     // Limits. The byte limit applies to each raster; picture memory's budget to all of them
-    // together (half of physical memory unless the program sets another).
+    // together (half of physical memory unless the program sets another). A page whose picture
+    // would pass the tile limit is held in parts where its codec can decode them (256 MiB
+    // unless set), the tiles shown last kept in the tile cache.
     void setByteLimit(size_t bytes) { byteLimit_.store(bytes); }
     size_t byteLimit() const { return byteLimit_.load(); }
+    void setTileLimit(uint64_t bytes) { tileLimit_.store(bytes); }
+    uint64_t tileLimit() const { return tileLimit_.load(); }
+    TileCache& tileCache() { return tileCache_; }
     PictureMemory& pictureMemory() { return *memory_; }
     void setDownloadLimits(const DownloadLimits& limits);
     // Sleeps this long after every published row: lets tests and demonstrations watch a
@@ -164,6 +175,10 @@ private:
                       const ImageInfo& info);
     void runPreview(Job& job, ByteSource& source, const Codec& codec, const DecodeOptions& options);
     void decodeFull(Job& job, ByteSource& source, const Codec& codec);
+    // Holds the page in parts and decodes its overview.
+    void decodeInParts(Job& job, ByteSource& source, const Codec& codec, const ImageInfo& info);
+    // Publishes the end of a decode of the buffer's picture: decoded, or the error.
+    void finishDecode(Job& job, DecodeError error);
     void publish(Slot& slot, uint64_t generation, const std::function<void(Slot&)>& change,
                  bool notify = true);
     void fail(Job& job, DecodeError error);
@@ -190,6 +205,8 @@ private:
     InputSuspension suspension_;
     std::shared_ptr<PictureMemory> memory_;
     std::atomic<size_t> byteLimit_;
+    std::atomic<uint64_t> tileLimit_;
+    TileCache tileCache_;
     std::atomic<int64_t> throttleUs_{0};
     std::mutex downloadMutex_;
     DownloadLimits downloadLimits_;

@@ -6,11 +6,13 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "core/engine.h"
+#include "core/tiles/tiled_picture.h"
 #include "support/test_images.h"
 
 namespace {
@@ -282,6 +284,88 @@ TEST_F(ImApi, NothingToPaintBeforeTheHeader) {
     QImage canvas(10, 10, QImage::Format_ARGB32);
     QPainter painter(&canvas);
     EXPECT_EQ(IM_PaintDC(&painter, b, QRect(0, 0, 10, 10), QRect(), QRect(), 0), -1);
+}
+
+// A JPEG of 4096 x 2048 (24 MiB of pixels) past a tile limit of 1 MiB, shown by a small view,
+// so that its overview is its smallest level, 1/16, and every larger size is painted from tiles.
+class TiledPaint : public ImApi {
+  protected:
+    void SetUp() override {
+        ImApi::SetUp();
+        IM_SetTileLimit(1);
+        jpeg = oxtest::makeJpeg(4096, 2048, oxtest::photoPattern);
+        oxtest::writeFile(dir.file("huge.jpg"), jpeg);
+        view.resize(100, 100);
+        buffer = IM_GetUniqueBuf();
+        IM_DefineView(&view, &view, buffer, 0, 0, 0, 0, 0);
+        IM_DefineImage(buffer, dir.file("huge.jpg").c_str());
+        ASSERT_EQ(waitDone(buffer), 7);
+    }
+    void TearDown() override {
+        IM_DefineImage(buffer, "");
+        IM_SetTileLimit(0);
+        ImApi::TearDown();
+    }
+    // Paints the picture stretched to `shown` with its corner at `corner` (negative: scrolled
+    // past) into a canvas of 300 x 200.
+    QImage paintAt(QSize shown, QPoint corner) {
+        QImage canvas(300, 200, QImage::Format_ARGB32);
+        canvas.fill(kBackground);
+        QPainter painter(&canvas);
+        EXPECT_EQ(IM_PaintDC(&painter, buffer, QRect(corner, shown), QRect(), canvas.rect(), 16),
+                  0);
+        return canvas;
+    }
+    std::vector<uint8_t> jpeg;
+    QWidget view;
+    int buffer = -1;
+};
+
+TEST_F(TiledPaint, ThePictureKeepsItsSizeAndItsOverviewIsSmall) {
+    EXPECT_EQ(IM_SizeX(buffer), 4096);
+    EXPECT_EQ(IM_SizeY(buffer), 2048);
+    const oxim::BufferSnapshot s = oxim::Engine::instance().snapshot(buffer);
+    ASSERT_TRUE(s.tiles);
+    EXPECT_EQ(s.tiles->overviewLevel(), 4);
+    EXPECT_EQ(s.raster->width(), 256);
+    EXPECT_EQ(s.raster->height(), 128);
+}
+
+// The pixels painted at 100 % and at 25 % are those libjpeg decodes alone at that scale.
+TEST_F(TiledPaint, PaintedAtFullSizeAndAQuarterAsABareDecodeOfTheSameArea) {
+    struct Case {
+        int scaleNum;
+        QPoint corner;
+    };
+    for (const Case c : {Case{8, {-1900, -900}}, Case{2, {-400, -150}}}) {
+        SCOPED_TRACE("scale " + std::to_string(c.scaleNum) + "/8");
+        const oxtest::BareImage bare = oxtest::bareJpegDecode(jpeg, c.scaleNum);
+        const QImage canvas = paintAt({bare.width, bare.height}, c.corner);
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                ASSERT_EQ(canvas.pixel(x, y), bare.argb(x - c.corner.x(), y - c.corner.y()))
+                    << x << "," << y;
+    }
+}
+
+// A picture below the limit is decoded whole, as it always was.
+TEST_F(ImApi, APictureBelowTheTileLimitIsDecodedWhole) {
+    const std::vector<uint8_t> jpeg = oxtest::makeJpeg(700, 300, oxtest::photoPattern);
+    oxtest::writeFile(dir.file("small.jpg"), jpeg);
+    IM_SetTileLimit(1);  // 700 x 300 RGB is 630,000 bytes
+    const int b = IM_GetUniqueBuf();
+    IM_DefineImage(b, dir.file("small.jpg").c_str());
+    ASSERT_EQ(waitDone(b), 7);
+    const oxim::BufferSnapshot s = oxim::Engine::instance().snapshot(b);
+    EXPECT_FALSE(s.tiles);
+    ASSERT_TRUE(s.raster);
+    const oxtest::BareImage bare = oxtest::bareJpegDecode(jpeg);
+    ASSERT_EQ(s.raster->width(), bare.width);
+    for (int y = 0; y < bare.height; ++y)
+        for (int x = 0; x < bare.width; ++x) ASSERT_EQ(s.raster->argbAt(x, y), bare.argb(x, y));
+    EXPECT_EQ(IM_SetTileLimit(-1), -1);
+    IM_SetTileLimit(0);
+    IM_DefineImage(b, "");
 }
 
 }  // namespace

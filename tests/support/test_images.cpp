@@ -37,6 +37,13 @@ uint32_t testPattern(int x, int y) {
     return (uint32_t(x * 7 & 0xFF) << 16) | (uint32_t(y * 5 & 0xFF) << 8) | uint32_t((x ^ y) & 0xFF);
 }
 
+uint32_t photoPattern(int x, int y) {
+    const uint32_t noise = uint32_t(x * 2654435761u ^ y * 40503u) >> 28;
+    return (uint32_t((x / 3 + y) & 0xFF) << 16 | uint32_t((y * 2 - x / 5) & 0xFF) << 8 |
+            uint32_t((x ^ y) & 0x7F)) +
+           noise * 0x010101u;
+}
+
 namespace {
 
 void put16(std::vector<uint8_t>& out, uint32_t v) {
@@ -88,6 +95,30 @@ std::vector<uint8_t> makeJpeg(int width, int height, const PixelFunction& pixel,
     jpeg_destroy_compress(&cinfo);
     std::vector<uint8_t> out(data, data + size);
     std::free(data);
+    return out;
+}
+
+BareImage bareJpegDecode(const std::vector<uint8_t>& jpeg, int scaleNum) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    cinfo.scale_num = unsigned(scaleNum);
+    cinfo.scale_denom = 8;
+    jpeg_start_decompress(&cinfo);
+    BareImage out;
+    out.width = int(cinfo.output_width);
+    out.height = int(cinfo.output_height);
+    out.rgb.resize(size_t(out.width) * size_t(out.height) * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = &out.rgb[size_t(cinfo.output_scanline) * size_t(out.width) * 3];
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
     return out;
 }
 

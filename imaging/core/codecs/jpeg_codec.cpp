@@ -45,18 +45,6 @@ void prepareStep(Session& s) {
     c->buffered_image = s.buffered;
 }
 
-// A single scan is decoded as it is read: once the data has ended (cut short, or at a marker
-// that ends the scan), the rows past the block row that was being read when it did hold only
-// filler. Writing filler would also touch every row of a picture whose header claims far more
-// than its data holds.
-bool isPastTheData(const Session& s) {
-    if (s.multiScan) return false;
-    const int64_t read = s.cinfo.output_scanline;
-    const int64_t blockRow = rowsPerImcuRow(s.cinfo);
-    return (s.truncation.seen && read >= int64_t(truncatedRows(s)) + blockRow) ||
-           (s.scanEnd.seen && read >= int64_t(rowsAbove(s, s.scanEnd)) + blockRow);
-}
-
 // RGB rows go through the page's profile in place once its conversion is worked out; until
 // then (the first rows, at most) they wait. Answers the rows of the pass that are final.
 int finishRgbRows(Session& s, int decoded, bool mustFinish) {

@@ -114,6 +114,7 @@ void readStep(Session& s) {
             !r.regionSink.rows(int(first + skip) - r.area.y, int(got - skip),
                                r.band.data() + skip * r.bandStride + offset, r.bandStride))
             haltSession(s, Halt::Cancelled);
+        if (isPastTheData(s)) haltSession(s, Halt::DataEnded);
     }
 }
 

@@ -156,8 +156,11 @@ std::string tidyLibraryText(const char* text) {
     return lowerFirst(out);
 }
 
+// Rows of a reduced picture are told as the rows of the file they come from.
 std::string rowOf(const Session& s, int row) {
-    return oxim::rowOf(row, s.cinfo.output_height);
+    const int64_t rows = s.cinfo.output_height ? s.cinfo.output_height : s.cinfo.image_height;
+    return oxim::rowOf(int64_t(row) * s.cinfo.image_height / std::max<int64_t>(rows, 1),
+                       s.cinfo.image_height);
 }
 
 // "at row 96 of 200", "at row 96 of 200 in scan 3", "after scan 4".
@@ -407,6 +410,18 @@ void cmykRowToRgb(const JSAMPLE* cmyk, uint8_t* rgb, JDIMENSION width, bool inve
 // A single scan is decoded as it is read: once the data has ended (cut short, or at a marker
 // that ends the scan), the rows past the block row that was being read when it did hold only
 // filler. Writing filler would also touch every row of a picture whose header claims far more
+// A single scan is decoded as it is read: once the data has ended (cut short, or at a marker
+// that ends the scan), the rows past the block row that was being read when it did hold only
+// filler. Writing filler would also touch every row of a picture whose header claims far more
+// than its data holds.
+bool isPastTheData(const Session& s) {
+    if (s.multiScan) return false;
+    const int64_t read = s.cinfo.output_scanline;
+    const int64_t blockRow = rowsPerImcuRow(s.cinfo);
+    return (s.truncation.seen && read >= int64_t(truncatedRows(s)) + blockRow) ||
+           (s.scanEnd.seen && read >= int64_t(rowsAbove(s, s.scanEnd)) + blockRow);
+}
+
 size_t inkStride(const Session& s) {
     return size_t(s.cinfo.output_width) * 4;
 }

@@ -140,6 +140,11 @@ int truncatedRows(const Session& s);
 // Adobe files (Photoshop) store inverted values: 255 means no ink.
 void cmykRowToRgb(const JSAMPLE* cmyk, uint8_t* rgb, JDIMENSION width, bool inverted);
 size_t inkStride(const Session& s);
+// A single scan is decoded as it is read: once the data has ended (cut short, or at a marker
+// that ends the scan), the rows past the block row that was being read when it did hold only
+// filler. Writing filler would also touch every row of a picture whose header claims far more
+// than its data holds.
+bool isPastTheData(const Session& s);
 // Bytes the coefficients of the whole page take when its scans must all be held at once.
 uint64_t coefficientBytes(const jpeg_decompress_struct& c);
 

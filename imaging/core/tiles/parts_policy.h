@@ -11,7 +11,7 @@
 namespace oxim {
 
 // Pages whose picture at the file's own depth would take more than this are held in parts.
-constexpr uint64_t kDefaultPartsLimit = uint64_t(256) << 20;
+constexpr uint64_t kDefaultTileLimit = uint64_t(256) << 20;
 
 // Bytes the page's picture takes at the depth decode() gives it.
 uint64_t naturalBytes(const ImageInfo& info);

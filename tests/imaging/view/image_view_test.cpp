@@ -26,6 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using oxim::Engine;
+using oxim::ImageView;
 
 constexpr QRgb kBackground = 0xFF203040u;
 
@@ -456,6 +457,47 @@ TEST_F(ViewTest, TheFirstPictureHookHearsOfEachDefinitionsFirstPaintedPicture) {
     }
     IM_SetFirstPictureHook(nullptr);
     EXPECT_EQ(heard, (std::vector<QWidget*>{&widget, &widget}));
+}
+
+// A JPEG past the tile limit, 4096 x 2048: at 100 % and at 25 % the view shows what libjpeg
+// decodes alone at that scale, once the tiles it shows have come; meanwhile it shows the
+// overview there, and scrolling brings the tiles of what comes into view.
+TEST_F(ViewTest, APictureHeldInTilesShowsAtFullSizeAndAQuarterWhatABareDecodeGives) {
+    IM_SetTileLimit(1);
+    const std::vector<uint8_t> jpeg = oxtest::makeJpeg(4096, 2048, oxtest::photoPattern);
+    const std::string path = dir.file("huge.jpg");
+    oxtest::writeFile(path, jpeg);
+    widget.resize(300, 200);
+    show(path, kTopLeft, 100);
+    ImageView* view = ImageView::find(&widget);
+    ASSERT_TRUE(view);
+    auto settled = [&] {
+        for (int i = 0; i < 2000 && view->waitingForTiles(); ++i) {
+            widget.repaint();
+            QTest::qWait(5);
+        }
+        return !view->waitingForTiles();
+    };
+    struct Case {
+        int scale;
+        int scaleNum;
+        QPoint scroll;
+    };
+    for (const Case c :
+         {Case{100, 8, {1900, 900}}, Case{100, 8, {2200, 900}}, Case{25, 2, {300, 100}}}) {
+        SCOPED_TRACE(std::to_string(c.scale) + " % at " + std::to_string(c.scroll.x()));
+        IM_SetViewScale(&widget, c.scale);
+        IM_SetViewPos(&widget, c.scroll.x(), c.scroll.y());
+        widget.repaint();
+        ASSERT_TRUE(settled());
+        const oxtest::BareImage bare = oxtest::bareJpegDecode(jpeg, c.scaleNum);
+        const QImage shot = grab();
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                ASSERT_EQ(shot.pixel(x, y), bare.argb(x + c.scroll.x(), y + c.scroll.y()))
+                    << x << "," << y;
+    }
+    IM_SetTileLimit(0);
 }
 
 TEST_F(ViewTest, FitModesSurviveOptionChangesButPercentagesToo) {

@@ -20,7 +20,7 @@ ImageInfo page(int width, int height, PixelFormat format, int aspectX = 100, int
 }
 
 TEST(PartsPolicyTest, PagesPastTheLimitAtTheirOwnDepthAreHeldInPartsWhereTheCodecCan) {
-    const uint64_t limit = oxim::kDefaultPartsLimit;
+    const uint64_t limit = oxim::kDefaultTileLimit;
     // 40000 x 20000 RGB is 2.4 GB; a 600 dpi A4 fax page, 1 bit a pixel, 4.3 MB.
     EXPECT_TRUE(holdsInParts(oxim::jpegCodec(), page(40000, 20000, PixelFormat::Rgb24), limit));
     EXPECT_FALSE(holdsInParts(oxim::jpegCodec(), page(4960, 7016, PixelFormat::Bilevel), limit));

@@ -32,10 +32,7 @@ constexpr uint64_t kRoomy = uint64_t(256) << 20;
 constexpr int kWidth = 2200, kHeight = 1100;
 
 uint32_t photo(int x, int y) {
-    const uint32_t noise = uint32_t(x * 2654435761u ^ y * 40503u) >> 28;
-    return (uint32_t((x / 3 + y) & 0xFF) << 16 | uint32_t((y * 2 - x / 5) & 0xFF) << 8 |
-            uint32_t((x ^ y) & 0x7F)) +
-           noise * 0x010101u;
+    return oxtest::photoPattern(x, y);
 }
 
 const std::shared_ptr<const Bytes>& jpeg() {
