@@ -1,0 +1,364 @@
+// Pictures held in parts, on huge files (huge_images.h) in a view of 1200 x 800 (offscreen),
+// against bare-library baselines measured in the same run:
+//   the 40000 x 20000 JPEG's first picture shrunk to fit, against libjpeg-turbo's scaled decode
+//   at 1/8; zooming to 100 % at its centre, and scrolling by one screen there, against a bare
+//   crop-and-skip decode of the tiles the view needs; the peak memory of opening it, against the
+//   view's own pixels and the tiles in flight; paging through a 100-page 600 dpi fax to page 57
+//   and back, against libtiff reading the same pages; and, for reference, the tiled panorama and
+//   the striped LZW map against libtiff reading what the view needs.
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <tiffio.h>
+
+#include "bench_support.h"
+#include "core/engine.h"
+#include "core/tiles/tile_render.h"
+#include "core/tiles/tiled_picture.h"
+#include "huge_images.h"
+#include "im_api.h"
+#include "view/image_view.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using oxim::Engine;
+
+constexpr int kViewWidth = 1200, kViewHeight = 800;
+constexpr int kAntiAlias = 1024;
+constexpr uint32_t kDone = oxim::kStatusDecoded | oxim::kStatusError;
+
+std::string photo() { return oxbench::hugeJpegFile(40000, 20000); }
+std::string progressive() { return oxbench::progressiveJpegFile(40000, 20000); }
+std::string panorama() { return oxbench::tiledTiffFile(60000, 8000); }
+std::string map() { return oxbench::stripedLzwTiffFile(30000, 30000); }
+std::string fax() { return oxbench::faxTiffFile(4960, 7016, 100, 600, 600); }
+
+// The process's highest resident size since the last reset, in bytes.
+size_t peakResident() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return size_t(std::stoull(line.substr(6))) * 1024;
+    return 0;
+}
+
+// Starts the peak of resident memory afresh from what is resident now.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double mib(double bytes) { return bytes / 1048576.0; }
+
+// A view as a window shows it: a widget of 1200 x 800, shrunk to fit, anti-aliased.
+struct ScreenView {
+    ScreenView() {
+        widget.resize(kViewWidth, kViewHeight);
+        buffer = IM_GetUniqueBuf();
+        IM_DefineView(&widget, &widget, buffer, 0, 0, 0, 0, 0);
+        IM_SetViewOptions(&widget, kAntiAlias);
+        IM_SetViewScale(&widget, 0);
+        widget.show();
+        QCoreApplication::processEvents();
+    }
+    ~ScreenView() { IM_DefineImage(buffer, ""); }
+    oxim::ImageView& view() { return *oxim::ImageView::find(&widget); }
+    void paint() {
+        QPainter painter(&screen);
+        IM_Paint(&widget, &painter, QRect(0, 0, kViewWidth, kViewHeight));
+    }
+    // Paints until what the view shows is final: decoded, and no part standing in for tiles.
+    void paintUntilFinal() {
+        for (;;) {
+            QCoreApplication::processEvents();
+            paint();
+            const uint32_t status = IM_BufStatus(buffer);
+            if (status & oxim::kStatusError) std::abort();
+            if ((status & oxim::kStatusDecoded) && !view().waitingForTiles()) return;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 2);
+        }
+    }
+    void open(const std::string& path, int page = 0) {
+        IM_DefineImageEx(buffer, path.c_str(), 0, page, 0);
+        paintUntilFinal();
+    }
+    // The tiles the view shows now, and the rectangle of the full-size picture they cover.
+    oxim::TileSpan shownTiles() {
+        const auto picture = Engine::instance().snapshot(buffer).tiles;
+        oxim::RenderSpec spec;
+        spec.scaled = view().layout().scaled;
+        spec.sampling = oxim::Sampling::Smooth;
+        const QRect drawn = view().drawnRect();
+        const QRect visible = drawn & QRect(0, 0, kViewWidth, kViewHeight);
+        const QRect shown = visible.translated(-drawn.topLeft());
+        return oxim::tilesFor(*picture, oxim::drawingLevel(*picture, spec), spec,
+                              {shown.x(), shown.y(), shown.width(), shown.height()});
+    }
+    oxim::Rect spanRect(const oxim::TileSpan& span) {
+        return Engine::instance().snapshot(buffer).tiles->grid().spanRect(span);
+    }
+    void centreAt100() {
+        IM_SetViewScale(&widget, 100);
+        IM_SetViewPos(&widget, (IM_GetLogWidth(&widget) - kViewWidth) / 2,
+                      (IM_GetLogHeight(&widget) - kViewHeight) / 2);
+    }
+    QWidget widget;
+    int buffer = -1;
+    QImage screen{kViewWidth, kViewHeight, QImage::Format_ARGB32_Premultiplied};
+};
+
+ScreenView& screen() {
+    static ScreenView* made = new ScreenView;  // lives until the program ends
+    return *made;
+}
+
+void forgetTiles() {
+    oxim::TileCache& cache = Engine::instance().tileCache();
+    const size_t budget = cache.budget();
+    cache.setBudget(0);
+    cache.setBudget(budget);
+}
+
+void BM_HugeJpegFirstPicture_VsBareEighth(benchmark::State& state) {
+    ScreenView& view = screen();
+    oxbench::runPairs(
+        state, [&] { view.open(photo()); }, [] { oxbench::bareJpegDecode(photo(), 1); },
+        [&] { IM_DefineImage(view.buffer, ""); });
+}
+
+// From the picture shrunk to fit to the centre at 100 %, painted whole; the bare decode reads the
+// same tiles' area with crop and skip.
+void BM_HugeJpegZoomToCentre_VsBareTiles(benchmark::State& state) {
+    ScreenView& view = screen();
+    oxim::Rect area;
+    oxbench::runPairs(
+        state,
+        [&] {
+            view.centreAt100();
+            view.paintUntilFinal();
+        },
+        [&] { oxbench::bareJpegRegion(photo(), 8, area.x, area.y, area.width, area.height); },
+        [&] {
+            IM_SetViewScale(&view.widget, 0);
+            view.open(photo());
+            // Where the zoom will land, and the tiles it needs there, none of them at hand.
+            view.centreAt100();
+            view.paint();
+            area = view.spanRect(view.shownTiles());
+            IM_SetViewScale(&view.widget, 0);
+            view.paintUntilFinal();
+            forgetTiles();
+        });
+}
+
+// At 100 %, one screen to the right: the tiles that come into view, against a bare decode of
+// their area.
+void BM_HugeJpegScrollOneScreen_VsBareTiles(benchmark::State& state) {
+    ScreenView& view = screen();
+    oxim::Rect area;
+    oxbench::runPairs(
+        state,
+        [&] {
+            IM_SetViewPos(&view.widget, IM_GetViewPosX(&view.widget) + kViewWidth,
+                          IM_GetViewPosY(&view.widget));
+            view.paintUntilFinal();
+        },
+        [&] { oxbench::bareJpegRegion(photo(), 8, area.x, area.y, area.width, area.height); },
+        [&] {
+            if (!(IM_BufStatus(view.buffer) & oxim::kStatusDecoded)) view.open(photo());
+            view.centreAt100();
+            view.paintUntilFinal();
+            const oxim::TileSpan before = view.shownTiles();
+            IM_SetViewPos(&view.widget, IM_GetViewPosX(&view.widget) + kViewWidth,
+                          IM_GetViewPosY(&view.widget));
+            oxim::TileSpan after = view.shownTiles();
+            after.column0 = std::max(after.column0, before.column1);  // the new columns only
+            area = view.spanRect(after);
+            view.centreAt100();
+            view.paintUntilFinal();
+        });
+}
+
+// Peak memory from defining the JPEG to its first picture shrunk to fit, against the view's
+// pixels and the tiles in flight (the overview, the only picture decoded for it).
+void notePeakMemory() {
+    ScreenView& view = screen();
+    IM_SetViewScale(&view.widget, 0);
+    IM_DefineImage(view.buffer, "");
+    view.paint();
+    Engine::instance().pictureMemory().waitForReclaims();
+    forgetTiles();
+    resetPeak();
+    const size_t before = oxbench::residentBytes();
+    view.open(photo());
+    const double peak = double(peakResident()) - double(before);
+    const oxim::BufferSnapshot s = Engine::instance().snapshot(view.buffer);
+    const double viewPixels = double(kViewWidth) * kViewHeight * 4;
+    const double inFlight = double(s.raster->byteCount());
+    const double bound = 1.2 * viewPixels + inFlight;
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "memory: the 40000x20000 JPEG shrunk to fit 1200x800: peak %.1f MiB = %.3f x "
+                  "(1.2 x the view's %.1f MiB + %.1f MiB of tiles in flight) (bound 1.00: %s); "
+                  "decoded whole it would take %.0f MiB",
+                  mib(peak), peak / bound, mib(viewPixels), mib(inFlight),
+                  peak <= bound ? "within" : "OVER", mib(40000.0 * 20000 * 3));
+    oxbench::addNote(line);
+}
+
+// libtiff reads pages the way the trip goes, each page into a buffer of its own.
+void bareFaxTrip(const std::vector<int>& pages) {
+    TIFF* tif = TIFFOpen(fax().c_str(), "r");
+    for (int page : pages) {
+        TIFFSetDirectory(tif, uint16_t(page));
+        std::vector<uint8_t> pixels(size_t(TIFFStripSize(tif)));
+        TIFFReadEncodedStrip(tif, 0, pixels.data(), tmsize_t(pixels.size()));
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    TIFFClose(tif);
+}
+
+// Paging through the fax to page 57 and back: the peak of the whole trip against the peak of its
+// first pages, ours and libtiff's.
+void noteFaxPaging() {
+    std::vector<int> trip;
+    for (int page = 0; page <= 56; ++page) trip.push_back(page);
+    for (int page = 55; page >= 0; --page) trip.push_back(page);
+    const std::vector<int> start(trip.begin(), trip.begin() + 5);
+    ScreenView& view = screen();
+    auto ours = [&](const std::vector<int>& pages) {
+        for (int page : pages) view.open(fax(), page);
+    };
+    auto peakOf = [](const std::function<void()>& run) {
+        resetPeak();
+        const size_t before = oxbench::residentBytes();
+        run();
+        return double(peakResident()) - double(before);
+    };
+    view.open(fax(), 0);
+    const double oursStart = peakOf([&] { ours(start); });
+    const double oursTrip = peakOf([&] { ours(trip); });
+    const double bareStart = peakOf([&] { bareFaxTrip(start); });
+    const double bareTrip = peakOf([&] { bareFaxTrip(trip); });
+    const double page = 4960.0 * 7016 / 8;
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "memory: paging a 100-page 600 dpi fax to page 57 and back: peak over the trip "
+                  "%.1f MiB against %.1f MiB over its first 5 pages (a page is %.1f MiB; growth "
+                  "%.2f pages, bound 1.00: %s); libtiff alone %.1f against %.1f MiB",
+                  mib(oursTrip), mib(oursStart), mib(page), (oursTrip - oursStart) / page,
+                  oursTrip - oursStart <= page ? "within" : "OVER", mib(bareTrip), mib(bareStart));
+    oxbench::addNote(line);
+}
+
+// libtiff decodes the tiles or strips under `area` of page 0 (the whole page: all of them).
+void bareTiffArea(const std::string& path, oxim::Rect area) {
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    std::vector<uint8_t> buffer(size_t(TIFFIsTiled(tif) ? TIFFTileSize(tif) : TIFFStripSize(tif)));
+    if (TIFFIsTiled(tif)) {
+        uint32_t tw = 0, th = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+        for (uint32_t y = uint32_t(area.y) / th * th; y < uint32_t(area.y + area.height); y += th)
+            for (uint32_t x = uint32_t(area.x) / tw * tw; x < uint32_t(area.x + area.width); x += tw)
+                TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, 0), buffer.data(),
+                                    tmsize_t(buffer.size()));
+    } else {
+        uint32_t rows = 0;
+        TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+        for (uint32_t y = uint32_t(area.y) / rows * rows; y < uint32_t(area.y + area.height);
+             y += rows)
+            TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), buffer.data(),
+                                 tmsize_t(buffer.size()));
+    }
+    benchmark::DoNotOptimize(buffer.data());
+    TIFFClose(tif);
+}
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The TIFF files, once each: the first picture against libtiff decoding every tile or strip, and
+// 100 % at the centre against libtiff decoding the tiles or strips under the tiles shown.
+void noteTiff(const char* name, const std::string& path, int width, int height) {
+    ScreenView& view = screen();
+    IM_SetViewScale(&view.widget, 0);
+    IM_DefineImage(view.buffer, "");
+    resetPeak();
+    const size_t before = oxbench::residentBytes();
+    const double first = secondsOf([&] { view.open(path); });
+    const double peak = double(peakResident()) - double(before);
+    const double bareAll = secondsOf([&] { bareTiffArea(path, {0, 0, width, height}); });
+    view.centreAt100();
+    view.paint();
+    const oxim::Rect area = view.spanRect(view.shownTiles());
+    const double zoom = secondsOf([&] { view.paintUntilFinal(); });
+    const double bareZoom = secondsOf([&] { bareTiffArea(path, area); });
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "%s: first picture %.2f s (libtiff reading it all %.2f s: %.2f x), peak %.1f "
+                  "MiB; 100 %% at the centre %.3f s (libtiff, those tiles' area %.3f s: %.2f x) "
+                  "(for reference)",
+                  name, first, bareAll, first / bareAll, mib(peak), zoom, bareZoom,
+                  zoom / bareZoom);
+    oxbench::addNote(line);
+}
+
+void noteProgressive() {
+    ScreenView& view = screen();
+    IM_SetViewScale(&view.widget, 0);
+    IM_DefineImage(view.buffer, progressive().c_str());
+    Engine::instance().waitForStatus(view.buffer, kDone, 60s);
+    char text[256] = {};
+    IM_GetMessage(IM_RetCode(view.buffer), text, sizeof text);
+    oxbench::addNote("the progressive 40000x20000 JPEG: status " +
+                     std::to_string(IM_BufStatus(view.buffer)) + ", \"" + text + "\"");
+    IM_DefineImage(view.buffer, "");
+}
+
+}  // namespace
+
+BENCHMARK(BM_HugeJpegFirstPicture_VsBareEighth)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(BM_HugeJpegZoomToCentre_VsBareTiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(BM_HugeJpegScrollOneScreen_VsBareTiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    IM_Init(0);
+    // Made before anything is measured: some minutes and a few GiB of disk the first time.
+    photo(), progressive(), panorama(), map(), fax();
+    notePeakMemory();
+    noteFaxPaging();
+    noteTiff("the 60000x8000 tiled panorama", panorama(), 60000, 8000);
+    noteTiff("the 30000x30000 striped LZW map", map(), 30000, 30000);
+    noteProgressive();
+    const int result = oxbench::runAndReport(
+        argc, argv,
+        {
+            {"40000x20000 JPEG shrunk to fit 1200x800 / bare decode at 1/8",
+             "BM_HugeJpegFirstPicture_VsBareEighth", "", 1.25},
+            {"zoom to 100 % at its centre / bare crop-and-skip decode of its tiles",
+             "BM_HugeJpegZoomToCentre_VsBareTiles", "", 2.0},
+            {"scroll by one screen at 100 % / bare decode of the tiles coming in",
+             "BM_HugeJpegScrollOneScreen_VsBareTiles", "", 2.0},
+        });
+    IM_DeInit();
+    return result;
+}
