@@ -8,7 +8,7 @@
 #include <QString>
 #include <Qt>
 
-#include "view/orvexv.h"
+#include "control/orvexv.h"
 
 class QWidget;
 

@@ -182,6 +182,7 @@ void TOXView::FormCreate() {
     for (const char* name : {"View1", "Zoom1", "Align1"})                           // 4
         menu(name)->menuAction()->setVisible(false);
     IM_Init(0);                                                                      // 5
+    IM_SetScreenDepthProvider(oxplatform::screenDepth);
     if (!PrintMode) {                                                                // 6
         ApplicationTitle = ProgramTitle();
         setWindowTitle(ProgramTitle());

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/engine.h"
+#include "control/orvexv.h"
 #include "im_api.h"
 #include "platform/drive_list.h"
 #include "platform/file_list.h"
@@ -28,7 +28,6 @@
 #include "platform/path_label.h"
 #include "platform/screen_cursor.h"
 #include "prefs/display_style.h"
-#include "view/orvexv.h"
 
 namespace oxbrowse {
 
@@ -530,7 +529,7 @@ void BrowsePanel::Timer1Timer() {
     SizeLabel->setText(Tracker.SizeText);        // 3
     CreatedLabel->setText(Tracker.DateText);
     const QString shown = oxplatform::withPasswordMasked(Tracker.FileName);
-    if (Tracker.LastStatus >= 0 && (Tracker.LastStatus & 8)) {  // 4
+    if (Tracker.LastStatus >= 0 && (Tracker.LastStatus & IM_STATUS_ERROR)) {  // 4
         ErrorMessage->setText(Tracker.ErrorText);
         ErrorMessage->show();
         FileInfoPanel->hide();
@@ -718,7 +717,7 @@ bool BrowsePanel::openTypedName(const QString&, const QString&) {
 void BrowsePanel::enterTypedText() {
     const QString typed = Edit2->text().trimmed();
     // A web address is neither a path nor a pattern, whatever its query holds.
-    const bool address = oxim::isWebAddress(typed.toStdString());
+    const bool address = IM_IsWebAddress(typed.toUtf8().constData());
     const QString full = address ? typed : absolutePath(typed);
     const bool wild = !address && hasWildcard(full);  // 1
     if (!wild && openTypedName(typed, full)) return;  // 2
@@ -755,7 +754,7 @@ void BrowsePanel::Edit2KeyUp(int, Qt::KeyboardModifiers) {
     const QString text = Edit2->text();
     const QString typed = text.trimmed();
     if (!hasWildcard(typed)) {  // 1
-        if (traits_.previewsAddresses && oxim::isWebAddress(typed.toStdString())) {
+        if (traits_.previewsAddresses && IM_IsWebAddress(typed.toUtf8().constData())) {
             scheduleAddressPreview(typed);
             return;
         }

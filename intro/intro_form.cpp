@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "control/orvexv.h"
 #include "im_api.h"
 #include "intro_flags.h"
-#include "view/orvexv.h"
-#include "prefs/display_style.h"
 #include "platform/screen_place.h"
+#include "prefs/display_style.h"
 
 namespace oxintro {
 

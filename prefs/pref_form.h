@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "view/orvexv.h"
+#include "control/orvexv.h"
 
 class QCheckBox;
 class QComboBox;

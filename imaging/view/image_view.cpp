@@ -20,8 +20,8 @@
 #include "core/dither.h"
 #include "core/geometry.h"
 #include "core/render.h"
+#include "display_depth.h"
 #include "palette_groups.h"
-#include "platform/screen_depth.h"
 
 namespace oxim {
 
@@ -351,7 +351,7 @@ ImageView::CacheKey ImageView::keyFor(const Source& source) {
     key.smooth = (options_ & kViewAntiAlias) != 0;
     key.raster = source.raster.get();
     key.pass = source.pass;
-    if (oxplatform::screenDepth() <= 8) {
+    if (displayDepth() <= 8) {
         key.dither = !(options_ & kViewDither)      ? int(PaletteMapping::Nearest)
                      : (options_ & kViewFastDither) ? int(PaletteMapping::Ordered)
                                                     : int(PaletteMapping::ErrorDiffusion);

@@ -10,9 +10,9 @@
 
 #include "app/frame_fixture.h"
 #include "browse/open_image_dialog.h"
+#include "control/orvexv.h"
 #include "platform/file_list.h"
 #include "platform/folder_list.h"
-#include "view/orvexv.h"
 
 namespace oxtest {
 

@@ -18,7 +18,6 @@
 
 #include "core/engine.h"
 #include "im_api.h"
-#include "platform/screen_depth.h"
 #include "support/codec_harness.h"
 #include "support/test_images.h"
 
@@ -45,7 +44,7 @@ protected:
         Engine::instance().setDecodeThrottle(0us);
         Engine::instance().setSuspendPause(Engine::kSuspendPause);
         IM_SetSuspendMask(0);
-        oxplatform::setScreenDepthForTesting(0);
+        IM_SetScreenDepthProvider(nullptr);
         IM_DefineImage(buffer, "");
         IM_DeInit();
     }
@@ -331,7 +330,7 @@ TEST_F(ViewTest, AnInterlacedGifShowsItsEarlyPassesBeforeItIsDecoded) {
 }
 
 TEST_F(ViewTest, DitheringOnAnEightBitDisplayGivesOnlyPaletteColours) {
-    oxplatform::setScreenDepthForTesting(8);
+    IM_SetScreenDepthProvider([] { return 8; });
     for (int options : {256, 256 | 512, 0}) {
         SCOPED_TRACE(options);
         show(pattern(100, 70), kTopLeft | 1024 | options, 100);
@@ -349,7 +348,7 @@ TEST_F(ViewTest, DitheringOnAnEightBitDisplayGivesOnlyPaletteColours) {
 }
 
 TEST_F(ViewTest, ACommonPaletteIsSharedByTheViewsOfItsWindows) {
-    oxplatform::setScreenDepthForTesting(8);
+    IM_SetScreenDepthProvider([] { return 8; });
     QWidget frame;
     auto* first = new QWidget(&frame);
     auto* second = new QWidget(&frame);
