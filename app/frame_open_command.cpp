@@ -3,7 +3,7 @@
 #include <QMenu>
 
 #include "app/command_line.h"
-#include "app/program_state.h"
+#include "app/program.h"
 #include "app/settings.h"
 #include "app/titles.h"
 #include "app/toxview.h"
@@ -21,35 +21,37 @@ namespace {
 // frame comes back as it was: no bulk operation, the normal cursor, its Window menu and "&Open
 // ..." usable, the info box where it was, and no reference to a dialog that is gone.
 class OpenDialogRun {
-public:
-    explicit OpenDialogRun(TOXView& frame)
-        : frame_(frame), infoBoxShown_(frame.InfoBox && frame.InfoBox->isVisible()) {
+  public:
+    OpenDialogRun(TOXView& frame, Program& program)
+        : frame_(frame),
+          program_(program),
+          infoBoxShown_(frame.InfoBox && frame.InfoBox->isVisible()) {
         if (infoBoxShown_) frame_.InfoBox->hide();
     }
     ~OpenDialogRun() {
-        OpenImageDialog = nullptr;
-        BulkWindowOp = false;
+        frame_.OpenImageDialog = nullptr;
+        program_.BulkWindowOp = false;
         oxplatform::setNormalCursor();
         frame_.menu("Window")->menuAction()->setVisible(true);
         frame_.item("OpenFile")->setEnabled(true);
         if (infoBoxShown_ && frame_.InfoBox) frame_.InfoBox->show();
     }
 
-private:
+  private:
     TOXView& frame_;
+    Program& program_;
     bool infoBoxShown_;
 };
 
-oxbrowse::TOpnFile::FrameLink openDialogLink(TOXView& frame) {
+oxbrowse::TOpnFile::FrameLink openDialogLink(TOXView& frame, Program& program) {
     oxbrowse::TOpnFile::FrameLink link;
-    link.panel.viewDefaults = [] {
-        const Settings& s = settings();
-        return oxviewer::ViewDefaults{s.Scaling, s.AlignH, s.AlignV, s.DefaultAttributes};
+    Settings& stored = program.settings;
+    link.panel.viewDefaults = [&stored] { return viewDefaults(stored); };
+    link.panel.startupDirectory = [&stored] { return stored.StartupDirectory; };
+    link.panel.storeStartupDirectory = [&stored](const QString& folder) {
+        stored.StartupDirectory = folder;
     };
-    link.panel.startupDirectory = [] { return settings().StartupDirectory; };
-    link.panel.storeStartupDirectory = [](const QString& folder) {
-        settings().StartupDirectory = folder;
-    };
+    link.panel.style = program.style;
     link.panel.checkPath = [](const QString& path) { return CheckPath(path); };
     link.panel.programTitle = [] { return ProgramTitle(); };
     link.panel.showFrame = [&frame](bool shown) {
@@ -65,20 +67,20 @@ oxbrowse::TOpnFile::FrameLink openDialogLink(TOXView& frame) {
         frame.LastWindow->setFocus();
     };
     link.refreshMenus = [&frame] { frame.RefreshMenus(); };
-    link.setBulkWindowOp = [](bool raised) { BulkWindowOp = raised; };
+    link.setBulkWindowOp = [&program](bool raised) { program.BulkWindowOp = raised; };
     link.showWindowMenu = [&frame](bool shown) {
         frame.menu("Window")->menuAction()->setVisible(shown);
     };
     link.enableOpenFile = [&frame] { frame.item("OpenFile")->setEnabled(true); };
-    link.destroyed = [] { OpenImageDialog = nullptr; };
+    link.destroyed = [&frame] { frame.OpenImageDialog = nullptr; };
     return link;
 }
 
 }  // namespace
 
 void TOXView::OpenFileClick() {
-    const OpenDialogRun run(*this);
-    oxbrowse::TOpnFile dialog(openDialogLink(*this), this);
+    const OpenDialogRun run(*this, program_);
+    oxbrowse::TOpnFile dialog(openDialogLink(*this, program_), this);
     OpenImageDialog = &dialog;
     oxplatform::runModal(&dialog);
 }
