@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QStyledItemDelegate>
 
-#include "platform/drive_list.h"
 #include "platform/file_list.h"
 #include "platform/file_names.h"
 
@@ -63,7 +62,7 @@ bool FolderList::setDirectory(const QString& folder) {
     rebuild();
     if (dirLabel_) dirLabel_->setText(directory_);
     if (fileList_) fileList_->setDirectory(directory_);
-    if (driveList_) driveList_->showFolder(directory_);
+    emit folderShown(directory_);
     if (OnChange) OnChange();
     return true;
 }

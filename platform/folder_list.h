@@ -17,7 +17,6 @@ class QLabel;
 
 namespace oxplatform {
 
-class DriveList;
 class FileList;
 
 class FolderList : public QListWidget {
@@ -42,13 +41,16 @@ public:
 
     std::function<void()> OnChange, OnExit;
 
+signals:
+    // The list moved to `folder`, before OnChange runs: the bound drive list shows its volume.
+    void folderShown(const QString& folder);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    friend class DriveList;
     class RowDelegate;
     void rebuild();
     void addRow(const QString& name, const QString& path, int depth, bool open);
@@ -56,7 +58,6 @@ private:
     QString directory_;
     QPointer<FileList> fileList_;
     QPointer<QLabel> dirLabel_;
-    QPointer<DriveList> driveList_;
 };
 
 }  // namespace oxplatform

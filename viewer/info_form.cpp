@@ -13,7 +13,6 @@
 #include "platform/masked_address.h"
 #include "platform/path_label.h"
 #include "viewer/image_status.h"
-#include "viewer/info_tracking.h"
 
 namespace oxviewer {
 
