@@ -85,8 +85,11 @@ class Engine {
     void noteInput(unsigned kinds) { suspension_.note(kinds); }
     // Whether workers pause now for input.
     bool pausedForInput() const { return suspension_.active(); }
-    // How long input pauses decoding (kSuspendPause unless a test needs another).
-    void setSuspendPause(std::chrono::milliseconds pause) { suspension_.setPause(pause); }
+    // The clock that times the pause (kSuspendPause long); nullptr gives the steady clock.
+    // Tests set one that moves only when they say.
+    void setSuspendClock(std::shared_ptr<const SuspensionClock> clock) {
+        suspension_.setClock(std::move(clock));
+    }
 
     // Called from worker threads (no lock held) when a buffer changes, at most every few tens
     // of milliseconds per buffer while rows arrive, and always when its status changes.
@@ -98,11 +101,16 @@ class Engine {
     size_t byteLimit() const { return byteLimit_.load(); }
     PictureMemory& pictureMemory() { return *memory_; }
     void setDownloadLimits(const DownloadLimits& limits) { downloader_.setLimits(limits); }
+    // Blocks until no job waits or runs on the workers, at most `timeout`; answers whether that
+    // came. Tests and measurements wait so for the end of work they started.
+    bool waitUntilIdle(std::chrono::milliseconds timeout) const {
+        return pool_.waitUntilIdle(timeout);
+    }
     // Sleeps this long after every published row: lets tests and demonstrations watch a
     // progressive decode. Zero (the default) in normal use.
     void setDecodeThrottle(std::chrono::microseconds perRow) { throttleUs_.store(perRow.count()); }
 
-    static constexpr std::chrono::milliseconds kSuspendPause = InputSuspension::kDefaultPause;
+    static constexpr std::chrono::milliseconds kSuspendPause = InputSuspension::kPause;
 
   private:
     class JobSink;

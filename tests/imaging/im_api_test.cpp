@@ -8,10 +8,10 @@
 #include <QPainter>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "core/engine.h"
 #include "support/test_images.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -259,9 +259,10 @@ TEST_F(ImApi, WhileDecodingOnlyTheReadyRowsArePainted) {
     oxim::Engine::instance().setDecodeThrottle(2ms);
     IM_DefineImage(b, path.c_str());
     auto& engine = oxim::Engine::instance();
-    while (engine.snapshot(b).progress.rowEnd == 0 && !(IM_BufStatus(b) & kDone))
-        std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(oxtest::waitUntil([&] {
+        const oxim::Progress p = engine.snapshot(b).progress;
+        return p.rowEnd - p.rowBegin >= 64 || (IM_BufStatus(b) & kDone);
+    }));
     QImage canvas(10, 4000, QImage::Format_ARGB32);
     canvas.fill(kBackground);
     {
