@@ -38,6 +38,9 @@ protected:
         engine.setByteLimit(size_t(1) << 30);
         engine.setChangeListener(nullptr);
         for (int b : used) engine.release(b);
+        // What this test's pictures held is back in the budget before the next test begins.
+        EXPECT_TRUE(engine.waitUntilIdle(10s));
+        engine.pictureMemory().waitForReclaims();
         engine.pictureMemory().setLimit(oxim::PictureMemory::defaultLimit());
         engine.pictureMemory().setReclaimObserver(nullptr);
     }
