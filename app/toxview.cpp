@@ -120,6 +120,7 @@ void TOXView::bindHandlers() {
     };
     // File
     on("OpenFile", [this] { OpenFileClick(); });
+    on("ImageMaintainance1", [this] { ImageMaintainance1Click(); });
     on("CloseFileMenuItem", [this] { CloseFileClick(); });
     on("CloseAllMenuItem", [this] { CloseAllClick(); });
     on("Delete1", [this] { DeleteClick(); });
@@ -266,7 +267,8 @@ void TOXView::FormPaint() {
 
 void TOXView::FormShow() {
     // The browse windows that come later take the keyboard focus back here.
-    if (OpenImageDialog && OpenImageDialog->isVisible()) OpenImageDialog->setFocus();
+    for (QWidget* w : {ImageMaintenanceWindow.data(), OpenImageDialog.data()})
+        if (w && w->isVisible()) w->setFocus();
 }
 
 void TOXView::FormMouseMove() {

@@ -87,7 +87,9 @@ class TOXView : public QMainWindow {
     int OpenWindowCount = 0;
     // The image info box while it exists.
     QPointer<oxviewer::TInfoForm> InfoBox;
-    // The open image dialog while it runs; it keeps the keyboard focus (FormShow).
+    // The image maintenance window and the open image dialog while they run; they keep the
+    // keyboard focus (FormShow).
+    QPointer<QWidget> ImageMaintenanceWindow;
     QPointer<QWidget> OpenImageDialog;
 
     // Window-menu entries.
@@ -102,6 +104,8 @@ class TOXView : public QMainWindow {
 
     // "&Open ...": the open image dialog, modal.
     void OpenFileClick();
+    // "Image &Maintainance ...": the image maintenance window, modal.
+    void ImageMaintainance1Click();
     // "&Print Image" and "Print All &Images": the print layout window, modal.
     void Print1Click();
     void PrintImage1Click();

@@ -60,6 +60,9 @@ struct BrowseFrameLink {
 struct BrowseTraits {
     int previewInterval = 250;      // Timer1, milliseconds
     bool previewsAddresses = true;  // type-ahead previews web addresses
+    bool clickCopiesName = true;    // a click in the file list copies the item's name to Edit2
+    // Typing the name of the file the preview already shows loads it again.
+    bool retypedFileReloads = false;
 };
 
 // The patterns of the file list and the filter list's entries.
@@ -134,8 +137,8 @@ class BrowsePanel : public QDialog {
     // While the thumb is dragged (`tracking`) and when scrolling ends.
     void PageScrollScroll(bool tracking);
     void Timer1Timer();
-    void FormActivate();
-    void FormShow();
+    virtual void FormActivate();
+    virtual void FormShow();
     void FormResize();
 
     // Every way the window closes passes here.
@@ -193,6 +196,9 @@ class BrowsePanel : public QDialog {
     void startPreviewTimer();
     // The file list moves to `folder` through the folder list; false when it cannot.
     bool moveToFolder(const QString& folder);
+    // The steps of DirectoryListBoxChange after its busy cursor: the preview shows the folder's
+    // first file, or nothing in an empty folder.
+    void previewFolderFirstFile();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;

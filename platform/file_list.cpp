@@ -2,10 +2,16 @@
 
 #include <QAbstractListModel>
 #include <QDir>
+#include <QDrag>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
+
+#include "platform/drag_cursors.h"
+#include "platform/whole_rows.h"
 
 namespace oxplatform {
 
@@ -21,10 +27,24 @@ public:
         if (role != Qt::DisplayRole || !index.isValid() || index.row() >= names_.size()) return {};
         return names_[index.row()];
     }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        const Qt::ItemFlags flags = QAbstractListModel::flags(index);
+        return index.isValid() ? flags | Qt::ItemIsDragEnabled : flags;
+    }
     void reset(const std::function<void()>& change) {
         beginResetModel();
         change();
         endResetModel();
+    }
+    void removing(int row, const std::function<void()>& change) {
+        beginRemoveRows(QModelIndex(), row, row);
+        change();
+        endRemoveRows();
+    }
+    void inserting(int row, const std::function<void()>& change) {
+        beginInsertRows(QModelIndex(), row, row);
+        change();
+        endInsertRows();
     }
 
 private:
@@ -61,7 +81,17 @@ private:
     bool was_;
 };
 
+const char* const kDragFormat = "application/x-oxview-files";
+
 }  // namespace
+
+FileDrag::FileDrag(FileList* list, QStringList files) : source(list), paths(std::move(files)) {
+    setData(QString::fromLatin1(kDragFormat), paths.join(u'\n').toUtf8());
+}
+
+const FileDrag* FileDrag::of(const QMimeData* data) {
+    return qobject_cast<const FileDrag*>(data);
+}
 
 FileList::FileList(QWidget* parent)
     : QListView(parent),
@@ -182,6 +212,46 @@ QString FileList::pathOf(const QString& name) const {
     return directory_.endsWith(u'/') ? directory_ + name : directory_ + u'/' + name;
 }
 
+void FileList::removeItem(int row) {
+    if (row < 0 || row >= count()) return;
+    QuietScope quiet(quiet_);
+    model_->removing(row, [&] { names_.removeAt(row); });
+}
+
+void FileList::renameItem(int row, const QString& name) {
+    if (row < 0 || row >= count()) return;
+    QuietScope quiet(quiet_);
+    const bool selected = Selected(row);
+    const bool current = ItemIndex() == row;
+    model_->removing(row, [&] { names_.removeAt(row); });
+    const int place =
+        int(std::lower_bound(names_.begin(), names_.end(), name, fileNameLess) - names_.begin());
+    model_->inserting(place, [&] { names_.insert(place, name); });
+    if (selected) selectionModel()->select(indexOf(place), QItemSelectionModel::Select);
+    if (current) selectionModel()->setCurrentIndex(indexOf(place), QItemSelectionModel::NoUpdate);
+}
+
+FileDrag* FileList::dragData() {
+    QStringList paths;
+    for (int row = 0; row < count(); ++row)
+        if (Selected(row)) paths << pathOf(names_[row]);
+    return new FileDrag(this, paths);
+}
+
+void FileList::startDrag(Qt::DropActions) {
+    if (SelCount() == 0) return;
+    // Deleted by Qt once the drag is over.
+    auto* drag = new QDrag(this);
+    drag->setMimeData(dragData());
+    drag->setPixmap(multipleFilesPixmap());
+    drag->setHotSpot(QPoint(-4, -4));
+    drag->setDragCursor(crossCursorPixmap(), Qt::CopyAction);
+    dragging_ = true;
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    dragging_ = false;
+    if (OnEndDrag) OnEndDrag();
+}
+
 void FileList::setFileEdit(QLineEdit* edit) {
     fileEdit_ = edit;
 }
@@ -200,14 +270,7 @@ void FileList::setIntegralHeight(bool on) {
 }
 
 void FileList::keepIntegralHeight() {
-    if (!integralHeight_ || sizing_) return;
-    const int frame = 2 * frameWidth();
-    const int rows = std::max(1, (height() - frame) / itemHeight_);
-    const int wanted = rows * itemHeight_ + frame;
-    if (wanted == height()) return;
-    sizing_ = true;
-    resize(width(), wanted);
-    sizing_ = false;
+    if (integralHeight_) keepWholeRows(*this, itemHeight_, sizing_);
 }
 
 template <typename Input>
@@ -222,6 +285,7 @@ void FileList::userInput(Input input) {
 }
 
 void FileList::mousePressEvent(QMouseEvent* event) {
+    if (OnMouseDown) OnMouseDown(event->modifiers());
     userInput([&] { QListView::mousePressEvent(event); });
 }
 

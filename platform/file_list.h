@@ -6,11 +6,18 @@
 // Events, as the windows bind them: OnClick runs whenever the user changes the selection or the
 // current item (mouse or keys); OnChange runs after every re-read of the folder and after a user
 // action that moved the current item, once the bound field has been written; OnDblClick on a
-// double-click; OnEnter when the list receives the focus. Changes made through the functions
-// below raise no event except OnChange after a re-read. UI thread only.
+// double-click; OnEnter when the list receives the focus; OnMouseDown at every mouse press, with
+// the keys held, before the list acts on it. Changes made through the functions below raise no
+// event except OnChange after a re-read.
+//
+// With dragging enabled (QAbstractItemView::setDragEnabled), moving the mouse with the button
+// down drags the selected files as a FileDrag, which a drop target of the same program reads;
+// the list itself neither moves nor removes anything. OnEndDrag runs once the drag is over,
+// dropped or not. UI thread only.
 #pragma once
 
 #include <QListView>
+#include <QMimeData>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -20,6 +27,20 @@
 class QLineEdit;
 
 namespace oxplatform {
+
+class FileList;
+
+// The files a FileList drags: the list they come from and their full paths, in list order.
+class FileDrag : public QMimeData {
+    Q_OBJECT
+  public:
+    FileDrag(FileList* source, QStringList paths);
+    // The drag's data when it is a file list's drag of this program; none otherwise.
+    static const FileDrag* of(const QMimeData* data);
+
+    QPointer<FileList> source;
+    QStringList paths;
+};
 
 class FileList : public QListView {
     Q_OBJECT
@@ -58,6 +79,17 @@ public:
     QString FileName() const;
     // The full path of `name` in the listed folder.
     QString pathOf(const QString& name) const;
+    // Takes the item `row` out of the list, as its file has gone; the other items keep their
+    // selection, and the current item stays on the same name where that is still listed.
+    void removeItem(int row);
+    // Gives the item `row` the name its file now has and moves it to its place in the sorted
+    // list, keeping its selection and whether it is the current item.
+    void renameItem(int row, const QString& name);
+
+    // The drag of the selected files that the list starts (the caller owns it), and whether one
+    // is under way.
+    FileDrag* dragData();
+    bool Dragging() const { return dragging_; }
 
     // The file name field the list writes to; none by default.
     void setFileEdit(QLineEdit* edit);
@@ -67,7 +99,8 @@ public:
     void setIntegralHeight(bool on);
     bool IntegralHeight() const { return integralHeight_; }
 
-    std::function<void()> OnClick, OnChange, OnDblClick, OnEnter;
+    std::function<void()> OnClick, OnChange, OnDblClick, OnEnter, OnEndDrag;
+    std::function<void(Qt::KeyboardModifiers keys)> OnMouseDown;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -77,6 +110,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void startDrag(Qt::DropActions supported) override;
 
 private:
     class Model;
@@ -101,6 +135,7 @@ private:
     // Set while the list changes its own selection, so that only the user's changes count.
     bool quiet_ = false;
     bool userChanged_ = false;
+    bool dragging_ = false;
 };
 
 }  // namespace oxplatform
