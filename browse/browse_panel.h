@@ -58,6 +58,13 @@ struct BrowseFrameLink {
 struct BrowseTraits {
     int previewInterval = 250;      // Timer1, milliseconds
     bool previewsAddresses = true;  // type-ahead previews web addresses
+    // Multi-page files are paged: the page scroll bar, its tag and the page line of the details.
+    bool showsPages = true;
+    // Size and date stand in the details panel and are hidden with it (by an error too).
+    bool sizeInDetails = false;
+    // The column of ListsGrid that holds the folder label, the folder list and the drive list;
+    // the columns between it and the file column are the window's.
+    int folderColumn = 1;
 };
 
 // The patterns of the file list and the filter list's entries.
@@ -132,8 +139,8 @@ public:
     // While the thumb is dragged (`tracking`) and when scrolling ends.
     void PageScrollScroll(bool tracking);
     void Timer1Timer();
-    void FormActivate();
-    void FormShow();
+    virtual void FormActivate();
+    virtual void FormShow();
     void FormResize();
 
     // Every way the window closes passes here.
@@ -151,11 +158,12 @@ protected:
 
     // The panel's controls in layouts that grow with the window and the display style's fonts.
     // ListsGrid: the file name field, file list and filter list in column 0, the folder label,
-    // folder list and drive list in column 1, the lists' row (1) taking what height there is;
-    // a window may add columns or rows of its own. ButtonRow: empty, for the window's buttons.
-    // DetailsGrid: "Size:" and "Date:" with their values, then the details panel and, in its
-    // place, the error text. PreviewArea: the preview, with room at its right edge for the page
-    // scroll bar, which the panel places itself.
+    // folder list and drive list in the traits' folder column (1 unless said), the lists' row
+    // (1) taking what height there is; a window may add columns or rows of its own.
+    // ButtonRow: empty, for the window's buttons. DetailsGrid: "Size:" and "Date:" with their
+    // values (or the details panel holds them, as the traits say), then the details panel and,
+    // in its place, the error text. PreviewArea: the preview, with room at its right edge for
+    // the page scroll bar of a window that shows pages, which the panel places itself.
     QGridLayout* ListsGrid = nullptr;
     QHBoxLayout* ButtonRow = nullptr;
     QGridLayout* DetailsGrid = nullptr;

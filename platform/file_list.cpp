@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace oxplatform {
 
@@ -25,6 +26,16 @@ public:
         beginResetModel();
         change();
         endResetModel();
+    }
+    void remove(int row, const std::function<void()>& change) {
+        beginRemoveRows({}, row, row);
+        change();
+        endRemoveRows();
+    }
+    void insert(int row, const std::function<void()>& change) {
+        beginInsertRows({}, row, row);
+        change();
+        endInsertRows();
     }
 
 private:
@@ -180,6 +191,20 @@ QString FileList::FileName() const {
 
 QString FileList::pathOf(const QString& name) const {
     return directory_.endsWith(u'/') ? directory_ + name : directory_ + u'/' + name;
+}
+
+void FileList::removeItem(int row) {
+    if (row < 0 || row >= count()) return;
+    QuietScope quiet(quiet_);
+    model_->remove(row, [&] { names_.removeAt(row); });
+}
+
+int FileList::insertItem(const QString& name) {
+    const int row = int(std::upper_bound(names_.begin(), names_.end(), name, fileNameLess) -
+                        names_.begin());
+    QuietScope quiet(quiet_);
+    model_->insert(row, [&] { names_.insert(row, name); });
+    return row;
 }
 
 void FileList::setFileEdit(QLineEdit* edit) {

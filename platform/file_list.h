@@ -58,6 +58,11 @@ public:
     QString FileName() const;
     // The full path of `name` in the listed folder.
     QString pathOf(const QString& name) const;
+    // Takes one item out of the list, or puts a name in at its place in the sort order (answers
+    // its row), without reading the folder again; the next re-read lists the folder as it is.
+    // The current item and the selection stay on the items they were on.
+    void removeItem(int row);
+    int insertItem(const QString& name);
 
     // The file name field the list writes to; none by default.
     void setFileEdit(QLineEdit* edit);

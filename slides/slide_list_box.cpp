@@ -1,0 +1,190 @@
+#include "slides/slide_list_box.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+namespace oxslides {
+
+// The rows as the list shows them; screen readers read the same texts.
+class SlideListBox::Model : public QAbstractListModel {
+  public:
+    explicit Model(const SlideListBox* list) : QAbstractListModel(nullptr), list_(list) {}
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : list_->count();
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= list_->count()) return {};
+        if (role == Qt::DisplayRole) return list_->shownText(index.row());
+        // A path cut off at the list's edge is read whole in its tip.
+        if (role == Qt::ToolTipRole) return list_->entry(index.row()).FullPath();
+        return {};
+    }
+    template <typename Change>
+    void insertRows(int first, int last, Change change) {
+        beginInsertRows({}, first, last);
+        change();
+        endInsertRows();
+    }
+    template <typename Change>
+    void removeRow(int row, Change change) {
+        beginRemoveRows({}, row, row);
+        change();
+        endRemoveRows();
+    }
+    template <typename Change>
+    void reset(Change change) {
+        beginResetModel();
+        change();
+        endResetModel();
+    }
+    void allChanged() {
+        if (list_->count() > 0) emit dataChanged(index(0), index(list_->count() - 1));
+    }
+
+  private:
+    const SlideListBox* list_;
+};
+
+// Rows of the list's fixed height, or of the font's when the display style's font is taller.
+class SlideListBox::RowDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize text = QStyledItemDelegate::sizeHint(option, index);
+        return QSize(text.width(), std::max(kItemHeight, option.fontMetrics.height()));
+    }
+};
+
+namespace {
+
+// Changes the list makes itself are not the user's.
+class QuietScope {
+  public:
+    explicit QuietScope(bool& quiet) : quiet_(quiet), was_(quiet) { quiet_ = true; }
+    ~QuietScope() { quiet_ = was_; }
+
+  private:
+    bool& quiet_;
+    bool was_;
+};
+
+}  // namespace
+
+SlideListBox::SlideListBox(QWidget* parent) : QListView(parent), model_(new Model(this)) {
+    model_->setParent(this);
+    setModel(model_);
+    setItemDelegate(new RowDelegate(this));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // A path wider than the list is cut off at its edge; the list never scrolls sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideNone);
+    setWordWrap(false);
+    auto userChange = [this] {
+        if (!quiet_) userChanged_ = true;
+    };
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, userChange);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, userChange);
+}
+
+SlideListBox::~SlideListBox() = default;
+
+void SlideListBox::append(const SlideEntry& entry) {
+    append(std::vector<SlideEntry>{entry});
+}
+
+void SlideListBox::append(const std::vector<SlideEntry>& entries) {
+    if (entries.empty()) return;
+    QuietScope quiet(quiet_);
+    const int first = count();
+    model_->insertRows(first, first + int(entries.size()) - 1,
+                       [&] { entries_.insert(entries_.end(), entries.begin(), entries.end()); });
+}
+
+void SlideListBox::removeAt(int row) {
+    if (row < 0 || row >= count()) return;
+    QuietScope quiet(quiet_);
+    model_->removeRow(row, [&] { entries_.erase(entries_.begin() + row); });
+}
+
+void SlideListBox::clear() {
+    QuietScope quiet(quiet_);
+    model_->reset([&] { entries_.clear(); });
+}
+
+QModelIndex SlideListBox::indexOf(int row) const {
+    return model_->index(row, 0);
+}
+
+int SlideListBox::ItemIndex() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void SlideListBox::setItemIndex(int row) {
+    QuietScope quiet(quiet_);
+    selectionModel()->setCurrentIndex(indexOf(row), QItemSelectionModel::NoUpdate);
+}
+
+bool SlideListBox::Selected(int row) const {
+    return row >= 0 && row < count() && selectionModel()->isSelected(indexOf(row));
+}
+
+void SlideListBox::setSelected(int row, bool selected) {
+    if (row < 0 || row >= count()) return;
+    QuietScope quiet(quiet_);
+    selectionModel()->select(
+        indexOf(row), selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+void SlideListBox::DeselectAll() {
+    QuietScope quiet(quiet_);
+    selectionModel()->clearSelection();
+}
+
+void SlideListBox::selectOnly(int row) {
+    if (row < 0 || row >= count()) return;
+    QuietScope quiet(quiet_);
+    selectionModel()->setCurrentIndex(indexOf(row), QItemSelectionModel::ClearAndSelect);
+}
+
+void SlideListBox::setShownFolder(const TSlideFolder* folder) {
+    shownFolder_ = folder;
+    model_->allChanged();
+    viewport()->update();
+}
+
+QString SlideListBox::shownText(int row) const {
+    const SlideEntry& e = entry(row);
+    return e.Folder == shownFolder_ ? e.Name : e.FullPath();
+}
+
+template <typename Input>
+void SlideListBox::userInput(Input input) {
+    userChanged_ = false;
+    input();
+    if (!userChanged_) return;
+    userChanged_ = false;
+    if (OnClick) OnClick();
+}
+
+void SlideListBox::mousePressEvent(QMouseEvent* event) {
+    userInput([&] { QListView::mousePressEvent(event); });
+}
+
+void SlideListBox::mouseReleaseEvent(QMouseEvent* event) {
+    userInput([&] { QListView::mouseReleaseEvent(event); });
+}
+
+void SlideListBox::mouseMoveEvent(QMouseEvent* event) {
+    userInput([&] { QListView::mouseMoveEvent(event); });
+}
+
+void SlideListBox::keyPressEvent(QKeyEvent* event) {
+    userInput([&] { QListView::keyPressEvent(event); });
+}
+
+}  // namespace oxslides

@@ -1,0 +1,72 @@
+// SelSldListBox, the builder's list of chosen slides: one row per entry, in show order, with
+// multiple selection. Each entry is a file name and the record of the folder it was chosen from
+// (slide_list.h). A row shows the bare name when its folder is the one the builder's file list
+// shows, else the whole path; the row is drawn with the list's font and colours (the highlight
+// colours when selected), its text cut off at the right edge, as screen readers read it too.
+//
+// Changes made through the functions below raise no event; OnClick runs when the user changes
+// the selection or the current row (mouse or keys). UI thread only.
+#pragma once
+
+#include <QListView>
+#include <functional>
+#include <vector>
+
+#include "slides/slide_list.h"
+
+namespace oxslides {
+
+class SlideListBox : public QListView {
+    Q_OBJECT
+  public:
+    explicit SlideListBox(QWidget* parent = nullptr);
+    ~SlideListBox() override;
+
+    static constexpr int kItemHeight = 16;
+
+    int count() const { return int(entries_.size()); }
+    const std::vector<SlideEntry>& entries() const { return entries_; }
+    const SlideEntry& entry(int row) const { return entries_[size_t(row)]; }
+    void append(const SlideEntry& entry);
+    void append(const std::vector<SlideEntry>& entries);
+    void removeAt(int row);
+    void clear();
+
+    // The current (focused) row, -1 for none.
+    int ItemIndex() const;
+    void setItemIndex(int row);
+    bool Selected(int row) const;
+    void setSelected(int row, bool selected);
+    void DeselectAll();
+    // The row made current and the only one selected.
+    void selectOnly(int row);
+
+    // The folder whose entries show as bare names; every row is drawn again.
+    void setShownFolder(const TSlideFolder* folder);
+    const TSlideFolder* shownFolder() const { return shownFolder_; }
+    // The text row `row` shows (SelSldListBoxDrawItem).
+    QString shownText(int row) const;
+
+    std::function<void()> OnClick;
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    class Model;
+    class RowDelegate;
+    template <typename Input>
+    void userInput(Input input);
+    QModelIndex indexOf(int row) const;
+
+    std::vector<SlideEntry> entries_;
+    const TSlideFolder* shownFolder_ = nullptr;
+    Model* model_;
+    bool quiet_ = false;
+    bool userChanged_ = false;
+};
+
+}  // namespace oxslides
