@@ -2,10 +2,8 @@
 #include <QMdiArea>
 #include <QMenu>
 
-#include "app/command_line.h"
+#include "app/frame_browse_link.h"
 #include "app/program_state.h"
-#include "app/settings.h"
-#include "app/titles.h"
 #include "app/toxview.h"
 #include "browse/open_image_dialog.h"
 #include "platform/message_seam.h"
@@ -22,42 +20,23 @@ namespace {
 // ..." usable, the info box where it was, and no reference to a dialog that is gone.
 class OpenDialogRun {
 public:
-    explicit OpenDialogRun(TOXView& frame)
-        : frame_(frame), infoBoxShown_(frame.InfoBox && frame.InfoBox->isVisible()) {
-        if (infoBoxShown_) frame_.InfoBox->hide();
-    }
+    explicit OpenDialogRun(TOXView& frame) : frame_(frame), infoBox_(frame) {}
     ~OpenDialogRun() {
         OpenImageDialog = nullptr;
         BulkWindowOp = false;
         oxplatform::setNormalCursor();
         frame_.menu("Window")->menuAction()->setVisible(true);
         frame_.item("OpenFile")->setEnabled(true);
-        if (infoBoxShown_ && frame_.InfoBox) frame_.InfoBox->show();
     }
 
 private:
     TOXView& frame_;
-    bool infoBoxShown_;
+    const InfoBoxHidden infoBox_;
 };
 
 oxbrowse::TOpnFile::FrameLink openDialogLink(TOXView& frame) {
     oxbrowse::TOpnFile::FrameLink link;
-    link.panel.viewDefaults = [] {
-        const Settings& s = settings();
-        return oxviewer::ViewDefaults{s.Scaling, s.AlignH, s.AlignV, s.DefaultAttributes};
-    };
-    link.panel.startupDirectory = [] { return settings().StartupDirectory; };
-    link.panel.storeStartupDirectory = [](const QString& folder) {
-        settings().StartupDirectory = folder;
-    };
-    link.panel.checkPath = [](const QString& path) { return CheckPath(path); };
-    link.panel.programTitle = [] { return ProgramTitle(); };
-    link.panel.showFrame = [&frame](bool shown) {
-        if (!shown)
-            frame.hide();
-        else if (frame.isHidden())
-            frame.show();
-    };
+    link.panel = browseFrameLink(frame);
     link.openImageWindow = [&frame](const QString& path) { return frame.openImageWindow(path); };
     link.focusNewestWindow = [&frame] {
         if (!frame.LastWindow) return;

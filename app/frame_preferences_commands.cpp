@@ -39,7 +39,7 @@ void giveDefaultsToPreview(QWidget* window, const oxprefs::PrefDefaults& default
 
 }  // namespace
 
-void TOXView::Preferences1Click() {
+oxprefs::PrefDefaults TOXView::Preferences1Click() {
     oxprefs::PrefDefaults defaults = storedDefaults();
     oxprefs::TPrefForm::Hooks hooks;
     // Image windows that open while the dialog is up (a hand-off) take the changes already.
@@ -50,6 +50,7 @@ void TOXView::Preferences1Click() {
     };
     oxprefs::TPrefForm form(defaults, this, std::move(hooks));
     oxplatform::runModal(&form);
+    return defaults;
 }
 
 void TOXView::Display1Click() {

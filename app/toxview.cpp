@@ -28,6 +28,7 @@
 #include "platform/message_seam.h"
 #include "platform/screen_depth.h"
 #include "prefs/display_style.h"
+#include "prefs/pref_form.h"
 #include "viewer/image_window.h"
 #include "viewer/info_form.h"
 
@@ -124,6 +125,8 @@ void TOXView::bindHandlers() {
     };
     // File
     on("OpenFile", [this] { OpenFileClick(); });
+    on("SlideShow1", [this] { SlideShow1Click(); });
+    on("OpenSlideShow1", [this] { OpenSlideShow1Click(); });
     on("CloseFileMenuItem", [this] { CloseFileClick(); });
     on("CloseAllMenuItem", [this] { CloseAllClick(); });
     on("Delete1", [this] { DeleteClick(); });

@@ -29,6 +29,10 @@ class TImageView;
 class TInfoForm;
 }  // namespace oxviewer
 
+namespace oxprefs {
+struct PrefDefaults;
+}
+
 namespace oxapp {
 
 class WindowMenu;
@@ -95,6 +99,12 @@ public:
 
     // "&Open ...": the open image dialog, modal.
     void OpenFileClick();
+    // "Create &Slide Show ..." and "&Load Slide Show ...": the slide show builder, modal, empty
+    // or with the show file picked first.
+    void SlideShow1Click();
+    void OpenSlideShow1Click();
+    // The phase of the slide show's blinking "Paused" caption, kept from one show to the next.
+    bool SlideShowBlinkOn = false;
     // "&Print Image" and "Print All &Images": the print layout window, modal.
     void Print1Click();
     void PrintImage1Click();
@@ -124,8 +134,9 @@ public:
     void HorizontallyCenteredClick();
     void HorizontallyRightClick();
     void OptimizeCommonPalette1Click();
-    // The Options menu's dialogs, run modally over the frame.
-    void Preferences1Click();
+    // The Options menu's dialogs, run modally over the frame. The preferences dialog answers
+    // the defaults it leaves (the slide show builder runs it too).
+    oxprefs::PrefDefaults Preferences1Click();
     void Display1Click();
     // The windows a view command acts on: all of them with "Apply to All", else the current one.
     QList<oxviewer::TImageView*> targets() const;

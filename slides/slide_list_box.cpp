@@ -46,14 +46,19 @@ class SlideListBox::Model : public QAbstractListModel {
     const SlideListBox* list_;
 };
 
-// Rows of the list's fixed height, or of the font's when the display style's font is taller.
+// Rows as wide as the list, so that a longer text is cut off at its edge and the list never
+// scrolls sideways; of the list's fixed height, or of the font's when the display style's font
+// is taller.
 class SlideListBox::RowDelegate : public QStyledItemDelegate {
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const QSize text = QStyledItemDelegate::sizeHint(option, index);
-        return QSize(text.width(), std::max(kItemHeight, option.fontMetrics.height()));
+    explicit RowDelegate(SlideListBox* list) : QStyledItemDelegate(list), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return QSize(list_->viewport()->width(),
+                     std::max(kItemHeight, option.fontMetrics.height()));
     }
+
+  private:
+    const SlideListBox* list_;
 };
 
 namespace {
@@ -77,7 +82,7 @@ SlideListBox::SlideListBox(QWidget* parent) : QListView(parent), model_(new Mode
     setItemDelegate(new RowDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setUniformItemSizes(true);
+    setResizeMode(QListView::Adjust);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // A path wider than the list is cut off at its edge; the list never scrolls sideways.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,0 +1,41 @@
+#include "app/frame_browse_link.h"
+
+#include "app/command_line.h"
+#include "app/settings.h"
+#include "app/titles.h"
+#include "app/toxview.h"
+#include "viewer/info_form.h"
+
+namespace oxapp {
+
+oxbrowse::BrowseFrameLink browseFrameLink(TOXView& frame) {
+    oxbrowse::BrowseFrameLink link;
+    link.viewDefaults = [] {
+        const Settings& s = settings();
+        return oxviewer::ViewDefaults{s.Scaling, s.AlignH, s.AlignV, s.DefaultAttributes};
+    };
+    link.startupDirectory = [] { return settings().StartupDirectory; };
+    link.storeStartupDirectory = [](const QString& folder) {
+        settings().StartupDirectory = folder;
+    };
+    link.checkPath = [](const QString& path) { return CheckPath(path); };
+    link.programTitle = [] { return ProgramTitle(); };
+    link.showFrame = [&frame](bool shown) {
+        if (!shown)
+            frame.hide();
+        else if (frame.isHidden())
+            frame.show();
+    };
+    return link;
+}
+
+InfoBoxHidden::InfoBoxHidden(TOXView& frame) {
+    if (frame.InfoBox && frame.InfoBox->isVisible()) box_ = frame.InfoBox;
+    if (box_) box_->hide();
+}
+
+InfoBoxHidden::~InfoBoxHidden() {
+    if (box_) box_->show();
+}
+
+}  // namespace oxapp
