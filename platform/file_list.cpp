@@ -200,8 +200,8 @@ void FileList::removeItem(int row) {
 }
 
 int FileList::insertItem(const QString& name) {
-    const int row = int(std::upper_bound(names_.begin(), names_.end(), name, fileNameLess) -
-                        names_.begin());
+    const int row =
+        int(std::upper_bound(names_.begin(), names_.end(), name, fileNameLess) - names_.begin());
     QuietScope quiet(quiet_);
     model_->insert(row, [&] { names_.insert(row, name); });
     return row;
