@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QScopeGuard>
+#include <chrono>
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/first_picture_stamp.h"
 #include "app/program_state.h"
 #include "app/quit_signals.h"
 #include "app/titles.h"
@@ -58,6 +60,7 @@ int runEarlyExit(const oxapp::EarlyRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
     const QStringList arguments = programArguments(argc, argv);
     // Before the application object, which needs a display, and before the start-up lock.
     if (const oxapp::EarlyRequest early = oxapp::readEarlyOptions(arguments);
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
 
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    oxapp::stampFirstPictureWhenAsked(started);
     QApplication::setApplicationName("OXView");
     oxapp::ProgramTitle();
 

@@ -221,8 +221,8 @@ void addStyleSlot(std::vector<Key>& keys, int n) {
 // give ReadSettings' own order: 1 the start folder, 2 the images per slide, 3-7 the attribute
 // keys, 8-14 the suspend keys, 15-19 the slide show options (names, title bar, randomize, bad
 // files, pattern), 20-23 slide time, info box corner and scaling, 24-25 the alignments
-// (horizontal first), then each slot's keys from 100 + 10 n, a font's size after its height
-// so that the size wins.
+// (horizontal first), 26 the memory for pictures, then each slot's keys from 100 + 10 n, a
+// font's size after its height so that the size wins.
 std::vector<Key> buildKeys() {
     using S = Settings;
     std::vector<Key> keys = {
@@ -278,6 +278,9 @@ std::vector<Key> buildKeys() {
         integer("AlignV", 1, 25, alignmentGetter(&S::AlignV), alignmentSetter(&S::AlignV)));
     keys.push_back(
         integer("AlignH", 1, 24, alignmentGetter(&S::AlignH), alignmentSetter(&S::AlignH)));
+    keys.push_back(
+        integer("PictureMemoryMB", 0, 26, getter(&S::PictureMemoryMB),
+                [](int mebibytes) { settings().PictureMemoryMB = std::max(0, mebibytes); }));
     return keys;
 }
 

@@ -32,6 +32,9 @@ struct Settings {
     int Scaling = 0;                                   // scale code of new image views (0 .. -4)
     oxim::TIM_ALignH AlignH = oxim::IM_ALIGNH_CENTER;  // the control's codes, not the stored ones
     oxim::TIM_AlignV AlignV = oxim::IM_ALIGNV_CENTER;
+    // MiB that all decoded pictures may take together (IM_SetPictureMemory); 0, the default,
+    // is half of the machine's physical memory.
+    int PictureMemoryMB = 0;
 };
 
 Settings& settings();

@@ -195,6 +195,7 @@ void TOXView::FormCreate() {
     // The stored suspend mask reaches the engine now, not only once the preferences dialog
     // has been opened.
     IM_SetSuspendMask(settings().SuspendMask);
+    IM_SetPictureMemory(settings().PictureMemoryMB);
     // 11: the frame's state comes from StartMaximized as the program shows it. In print mode
     // the frame is never shown (a window manager would move it back from off the screen), and
     // the first-paint steps run once start-up is over and the lock has gone, so that other

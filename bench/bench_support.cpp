@@ -64,10 +64,11 @@ std::string dataDir() {
     return programDir() + "/bench-data";
 }
 
-std::string jpegFile(int width, int height, int quality, const std::string& tag) {
-    const std::string path = cached("photo-" + std::to_string(width) + "x" + std::to_string(height) +
-                                    "-q" + std::to_string(quality) + tag + ".jpg");
-    if (exists(path)) return path;
+namespace {
+
+// Writes a baseline JPEG of `components` samples a pixel in `space`, row by row from `row`.
+void writeJpeg(const std::string& path, int width, int height, int components, J_COLOR_SPACE space,
+               int quality, const std::function<void(int y, unsigned char* samples)>& row) {
     const std::string partial = path + ".part";
     FILE* out = std::fopen(partial.c_str(), "wb");
     jpeg_compress_struct cinfo{};
@@ -77,22 +78,46 @@ std::string jpegFile(int width, int height, int quality, const std::string& tag)
     jpeg_stdio_dest(&cinfo, out);
     cinfo.image_width = width;
     cinfo.image_height = height;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(size_t(width) * 3);
-    std::mt19937 noise(std::hash<std::string>{}(tag));
+    std::vector<unsigned char> samples(size_t(width) * size_t(components));
     while (cinfo.next_scanline < cinfo.image_height) {
-        photoRow(int(cinfo.next_scanline), width, height, noise, row.data());
-        JSAMPROW rows[1] = {row.data()};
+        row(int(cinfo.next_scanline), samples.data());
+        JSAMPROW rows[1] = {samples.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     std::fclose(out);
     std::filesystem::rename(partial, path);
+}
+
+}  // namespace
+
+std::string jpegFile(int width, int height, int quality, const std::string& tag) {
+    const std::string path = cached("photo-" + std::to_string(width) + "x" + std::to_string(height) +
+                                    "-q" + std::to_string(quality) + tag + ".jpg");
+    if (exists(path)) return path;
+    std::mt19937 noise(std::hash<std::string>{}(tag));
+    writeJpeg(path, width, height, 3, JCS_RGB, quality,
+              [&](int y, unsigned char* rgb) { photoRow(y, width, height, noise, rgb); });
+    return path;
+}
+
+std::string cmykJpegFile(int width, int height) {
+    const std::string path =
+        cached("photo-" + std::to_string(width) + "x" + std::to_string(height) + "-cmyk.jpg");
+    if (exists(path)) return path;
+    std::mt19937 noise(5);
+    writeJpeg(path, width, height, 4, JCS_CMYK, 90, [&](int y, unsigned char* inks) {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+                inks[size_t(x) * 4 + size_t(c)] =
+                    (unsigned char)((x * (c + 1) / 31 + y * (4 - c) / 23 + int(noise() % 9)) & 0xFF);
+    });
     return path;
 }
 
@@ -166,7 +191,7 @@ std::string faxTiffFile(int width, int height, int pages) {
     return path;
 }
 
-void bareJpegDecode(const std::string& path, int scaleNum) {
+void bareJpegDecode(const std::string& path, int scaleNum, bool cmyk) {
     FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) std::abort();
     jpeg_decompress_struct cinfo{};
@@ -175,11 +200,11 @@ void bareJpegDecode(const std::string& path, int scaleNum) {
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, in);
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     cinfo.scale_num = unsigned(scaleNum);
     cinfo.scale_denom = 8;
     jpeg_start_decompress(&cinfo);
-    const size_t stride = size_t(cinfo.output_width) * 3;
+    const size_t stride = size_t(cinfo.output_width) * size_t(cinfo.output_components);
     std::unique_ptr<unsigned char[]> pixels(new unsigned char[stride * cinfo.output_height]);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW rows[4];

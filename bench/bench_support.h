@@ -16,6 +16,8 @@ std::string dataDir();
 
 // A photo-like picture (gradients, edges and noise), as a baseline JPEG of that size.
 std::string jpegFile(int width, int height, int quality = 90, const std::string& tag = "");
+// A CMYK JPEG of gradients and noise, as Photoshop writes them (inverted, with the Adobe marker).
+std::string cmykJpegFile(int width, int height);
 // A photo-like RGB TIFF, LZW-compressed, strips of the library's default size.
 std::string lzwTiffFile(int width, int height);
 // A fax: `pages` pages of G4 at 204 x 196 dpi with text-like marks.
@@ -28,8 +30,9 @@ std::string faxTiffFile(int width, int height, int pages);
 void runPairs(benchmark::State& state, const std::function<void()>& measured,
               const std::function<void()>& baseline);
 
-// A bare libjpeg-turbo decode of the file to RGB in memory, at scale scaleNum/8.
-void bareJpegDecode(const std::string& path, int scaleNum = 8);
+// A bare libjpeg-turbo decode of the file to RGB in memory (or to CMYK samples, with nothing
+// converted), at scale scaleNum/8.
+void bareJpegDecode(const std::string& path, int scaleNum = 8, bool cmyk = false);
 
 // One ratio to print after the run: with a baseline, the median real time of benchmark
 // `measured` over that of `baseline`; without, the pairs' ratio that `measured` counted with

@@ -1,11 +1,17 @@
 // The decoding engine against bare library loops on the same files, in one run: JPEG and TIFF
-// decode time, parallel decoding, and the memory a decoded buffer holds.
+// decode time, parallel decoding, the time a release costs its caller, and the memory a decoded
+// buffer holds.
 #include <malloc.h>
 
-#include <chrono>
-#include <cstdio>
 #include <tiffio.h>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "bench_support.h"
@@ -95,6 +101,52 @@ void BM_EightJpegs_AtOnceVsInTurn(benchmark::State& state) {
                       [&] { for (const auto& path : paths) engineDecode(path); });
 }
 
+// Releasing a decoded 6000 x 4000 picture: the time the releasing (user-interface) thread spends,
+// against a plain free() of a block as large with every page touched, which is what giving the
+// pixels back costs the system.
+void BM_Release6000x4000_CallerVsFree(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Engine& engine = Engine::instance();
+    const std::string path = oxbench::jpegFile(6000, 4000);
+    std::mutex mutex;
+    std::condition_variable reclaimed;
+    bool freed = false;
+    engine.pictureMemory().setReclaimObserver([&](size_t) {
+        std::lock_guard lock(mutex);
+        freed = true;
+        reclaimed.notify_all();
+    });
+    auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const int buffer = engine.uniqueBuffer();
+        engine.define(buffer, path, 0);
+        if (engine.waitForStatus(buffer, kDone, 120s) != 7) std::abort();
+        const size_t bytes = engine.snapshot(buffer).raster->byteCount();
+        freed = false;
+        const auto start = Clock::now();
+        engine.release(buffer);
+        const double caller = ms(Clock::now() - start);
+        {
+            std::unique_lock lock(mutex);  // the system's work done, before the baseline runs
+            reclaimed.wait(lock, [&] { return freed; });
+        }
+        auto* block = static_cast<unsigned char*>(std::malloc(bytes));
+        std::memset(block, 1, bytes);
+        benchmark::DoNotOptimize(block);
+        const auto freeStart = Clock::now();
+        std::free(block);
+        const double plain = ms(Clock::now() - freeStart);
+        state.SetIterationTime(caller / 1000.0);
+        ratios.push_back(caller / plain);
+    }
+    engine.pictureMemory().setReclaimObserver(nullptr);
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+
 size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
@@ -103,6 +155,7 @@ size_t heapInUse() {
 // What one decoded buffer holds on the heap, against its pixels at the file's own depth.
 void noteBufferMemory(const std::string& label, const std::string& path, int page, double bitsPerPixel) {
     Engine& engine = Engine::instance();
+    engine.pictureMemory().waitForReclaims();  // what earlier buffers held is gone
     malloc_trim(0);
     const size_t before = heapInUse();
     const int buffer = engine.uniqueBuffer();
@@ -126,6 +179,10 @@ BENCHMARK(BM_Jpeg6000x4000_EngineVsBare)->Unit(benchmark::kMillisecond)->UseManu
 BENCHMARK(BM_TiffLzw6000x4000_EngineVsBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_Fax100Pages_EngineVsBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_EightJpegs_AtOnceVsInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_Release6000x4000_CallerVsFree)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
 
 int main(int argc, char** argv) {
     silenceTiff();
@@ -142,12 +199,16 @@ int main(int argc, char** argv) {
     return oxbench::runAndReport(
         argc, argv,
         {
-            {"6000x4000 baseline JPEG, engine / bare libjpeg-turbo", "BM_Jpeg6000x4000_EngineVsBare", "", 1.10},
-            {"6000x4000 LZW RGB TIFF, engine / bare libtiff", "BM_TiffLzw6000x4000_EngineVsBare", "", 1.10},
+            {"6000x4000 baseline JPEG, engine / bare libjpeg-turbo",
+             "BM_Jpeg6000x4000_EngineVsBare", "", 1.10},
+            {"6000x4000 LZW RGB TIFF, engine / bare libtiff", "BM_TiffLzw6000x4000_EngineVsBare",
+             "", 1.10},
             {"100-page 1728x2200 G4 TIFF, engine page by page / bare libtiff",
              "BM_Fax100Pages_EngineVsBare", "", 1.10},
             {"eight 3000x2000 JPEGs, defined at once / one after another",
              "BM_EightJpegs_AtOnceVsInTurn", "", 0.40},
+            {"releasing a decoded 6000x4000 picture, caller's time / free()",
+             "BM_Release6000x4000_CallerVsFree", "", 0.10},
         },
         {cores});
 }

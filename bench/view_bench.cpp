@@ -1,14 +1,18 @@
 // Views on a 1920 x 1080 widget (offscreen) against plain library and Qt baselines, in one run:
 // from defining a 6000 x 4000 JPEG to a complete shrink-to-fit picture, against libjpeg-turbo
-// decoding the same file at the smallest DCT scale that covers the fitted size (3/8); repainting
+// decoding the same file at the smallest DCT scale that covers the fitted size (3/8); from the
+// definition to the full picture, a reduced one decoded first, against a bare full decode; repainting
 // the decoded picture shrunk to fit with anti-aliasing, against QImage::scaled; scrolling by 100
 // pixels at 100 %; and the memory a view's rendering cache holds.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "bench_support.h"
 #include "core/engine.h"
@@ -64,6 +68,14 @@ void defineUntilShown(ScreenView& view, const std::string& path) {
     view.paint();
 }
 
+// From the definition until the full picture is decoded, the view asking for a reduced one.
+void defineUntilDecoded(ScreenView& view, const std::string& path) {
+    IM_DefineImage(view.buffer, path.c_str());
+    const uint32_t s = Engine::instance().waitForStatus(
+        view.buffer, oxim::kStatusDecoded | oxim::kStatusError, 120s);
+    if (!(s & oxim::kStatusDecoded)) std::abort();
+}
+
 void BM_FirstPicture_ViewVsScaledDecode(benchmark::State& state) {
     const std::string path = photo();
     ScreenView view;
@@ -74,6 +86,12 @@ void BM_FirstPicture_ViewVsFullDecode(benchmark::State& state) {
     const std::string path = photo();
     ScreenView view;
     oxbench::runPairs(state, [&] { defineUntilShown(view, path); }, [&] { oxbench::bareJpegDecode(path, 8); });
+}
+
+void BM_FullPicture_ViewVsFullDecode(benchmark::State& state) {
+    const std::string path = photo();
+    ScreenView view;
+    oxbench::runPairs(state, [&] { defineUntilDecoded(view, path); }, [&] { oxbench::bareJpegDecode(path, 8); });
 }
 
 struct DecodedView : ScreenView {
@@ -122,6 +140,35 @@ void BM_Scroll100_VsQtScaled(benchmark::State& state) {
         [&] { benchmark::DoNotOptimize(qtScaled(image).constBits()); });
 }
 
+size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// What a buffer a view shows holds once decoded, against its pixels: the reduced picture
+// decoded first must be gone.
+void noteBufferMemory() {
+    ScreenView view;
+    view.paint();
+    Engine::instance().pictureMemory().waitForReclaims();
+    malloc_trim(0);
+    const size_t before = heapInUse();
+    defineUntilDecoded(view, photo());
+    QCoreApplication::processEvents();
+    view.paint();
+    std::this_thread::sleep_for(20ms);  // let the workers drop their sources and scratch
+    Engine::instance().pictureMemory().waitForReclaims();
+    malloc_trim(0);
+    const size_t held = heapInUse() - before - oxim::ImageView::find(&view.widget)->cacheBytes();
+    const double pixels = 6000.0 * 4000 * 3;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "memory: a 6000x4000 JPEG decoded for a view: %.1f MiB held besides the view's "
+                  "cache, %.3f x its pixels (bound 1.10)",
+                  held / 1048576.0, held / pixels);
+    oxbench::addNote(line);
+}
+
 void noteCacheMemory() {
     DecodedView view;
     const size_t shrunk = oxim::ImageView::find(&view.widget)->cacheBytes();
@@ -141,6 +188,7 @@ void noteCacheMemory() {
 
 BENCHMARK(BM_FirstPicture_ViewVsScaledDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_FirstPicture_ViewVsFullDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_FullPicture_ViewVsFullDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_Repaint_FitVsQtScaled)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_Scroll100_VsQtScaled)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
@@ -149,6 +197,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     IM_Init(0);
     photo();
+    noteBufferMemory();
     noteCacheMemory();
     const int result = oxbench::runAndReport(
         argc, argv,
@@ -156,6 +205,8 @@ int main(int argc, char** argv) {
             {"6000x4000 JPEG to a shrunk-to-fit picture / bare decode at 3/8",
              "BM_FirstPicture_ViewVsScaledDecode", "", 1.25},
             {"the same / bare decode at full size", "BM_FirstPicture_ViewVsFullDecode", "", 0},
+            {"the full picture, a reduced one shown first / bare full decode",
+             "BM_FullPicture_ViewVsFullDecode", "", 1.15},
             {"repaint of the decoded picture shrunk to fit, anti-aliased / QImage::scaled",
              "BM_Repaint_FitVsQtScaled", "", 1.00},
             {"scroll by 100 pixels at 100 % / QImage::scaled", "BM_Scroll100_VsQtScaled", "", 0.25},

@@ -195,6 +195,13 @@ int IM_SetSuspendMask(int mask) {
     return 0;
 }
 
+int IM_SetPictureMemory(int mebibytes) {
+    if (mebibytes < 0) return -1;
+    engine().pictureMemory().setLimit(mebibytes == 0 ? oxim::PictureMemory::defaultLimit()
+                                                     : uint64_t(mebibytes) << 20);
+    return 0;
+}
+
 int IM_PaintDC(QPainter* dc, int buffer, const QRect& target, const QRect& size,
                const QRect& clip, int flags) {
     if (!dc) return -1;

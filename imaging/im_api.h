@@ -7,6 +7,8 @@
 // Pages count from 0.
 #pragma once
 
+#include <functional>
+
 class QPainter;
 class QRect;
 class QWidget;
@@ -67,6 +69,11 @@ int IM_GetHeight(int buffer, int width);
 // 8 posted, 16 timers, 32 paints, 64 sent messages.
 int IM_SetSuspendMask(int mask);
 
+// The memory all decoded pictures may take together, in MiB; 0 gives the default, half of the
+// machine's physical memory. A picture that needs more than is left fails with its size named,
+// and the pictures held keep theirs. Answers -1 for a negative size.
+int IM_SetPictureMemory(int mebibytes);
+
 // Paints the buffer into `dc`, fitted and aligned inside a box by `flags` (1 top, 2 bottom,
 // 4 left, 8 right, none centred; 16 stretch, 64 grow, neither shrink), clipped to `clip`. The
 // box's corner is `target`'s corner; its size is `size`'s when that is not empty, else
@@ -113,3 +120,7 @@ int IM_GetPaletteColors(int palette, unsigned* colours, int size);
 // Views inside `window` follow the common palette of `paletteWindow`, optimized for all their
 // pictures; 0 gives them their own palettes again.
 int IM_SetPalWindow(QWidget* window, QWidget* paletteWindow);
+// Called on the user-interface thread each time a view has painted the first picture (or part
+// of one) of its buffer's current definition, with the view's widget: for measurements of how
+// soon a picture shows. An empty function removes it.
+void IM_SetFirstPictureHook(std::function<void(QWidget* view)> hook);

@@ -100,3 +100,7 @@ int IM_SetPalWindow(QWidget* window, QWidget* paletteWindow) {
     oxim::PaletteGroups::instance().setPaletteWindow(window, paletteWindow);
     return 0;
 }
+
+void IM_SetFirstPictureHook(std::function<void(QWidget* view)> hook) {
+    ImageView::setFirstPictureHook(std::move(hook));
+}

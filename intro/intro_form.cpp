@@ -81,6 +81,13 @@ void TIntroForm::FormCreate(QWidget* paletteWindow) {
 
 void TIntroForm::run() {
     if (!Timer1->isActive()) return;
+    if (IntroFirstTick && filesWaiting_ && filesWaiting_()) {
+        // Nothing is shown while files wait, so nothing is gained by waiting for the first
+        // tick: the intro ends now and the files open at once.
+        IntroFirstTick = false;
+        secondTick();
+        return;
+    }
     QEventLoop loop;
     runLoop_ = &loop;
     disableOtherWindows();

@@ -1,6 +1,7 @@
 // TIntroForm, the intro splash: the product image on a raised panel, shown once at start-up
 // while the frame waits, then gone three seconds later. When files wait to be opened it ends
-// about a millisecond after its first tick without ever being shown.
+// without ever being shown: at once when they wait as its run begins, else about a
+// millisecond after its first tick.
 #pragma once
 
 #include <QList>
@@ -22,19 +23,21 @@ class TIntroForm : public QWidget {
     Q_OBJECT
   public:
     // `paletteWindow` is the frame: the intro's view follows its palette (not owned; nullptr
-    // gives the view its own). `filesWaiting` is asked once, at the first tick. `enableFrame`
-    // runs at the second tick, before the intro closes: the frame enables itself, its
-    // TestBufferTimer and Preferences1. The intro is a window of its own, never a child of the
-    // frame, so that disabling the frame never disables the intro.
+    // gives the view its own). `filesWaiting` is asked as the run begins and, unless files
+    // waited then, at the first tick. `enableFrame` runs at the second tick, before the intro
+    // closes: the frame enables itself, its TestBufferTimer and Preferences1. The intro is a
+    // window of its own, never a child of the frame, so that disabling the frame never
+    // disables the intro.
     TIntroForm(QWidget* paletteWindow, std::function<bool()> filesWaiting,
                std::function<void()> enableFrame);
     ~TIntroForm() override;
 
     // The modal run the frame uses in place of runModal: returns once the second tick has
-    // closed the intro (at once if it already has), with IntroDone set. It runs a local event
-    // loop, so it works although the window may never be shown; the intro shows itself at the
-    // first tick only when no files wait, application-modal. Every other top-level window that
-    // is visible and enabled is disabled for the run, shown or not, and enabled again after it.
+    // closed the intro (at once if it already has, or if files wait as it begins), with
+    // IntroDone set. It runs a local event loop, so it works although the window may never be
+    // shown; the intro shows itself at the first tick only when no files wait,
+    // application-modal. Every other top-level window that is visible and enabled is disabled
+    // for the run, shown or not, and enabled again after it.
     void run();
 
     QFrame* Panel1;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
-    libtiff-dev libjpeg-dev libgif-dev libcurl4-openssl-dev
+    libtiff-dev libjpeg-dev libgif-dev libcurl4-openssl-dev liblcms2-dev libgs-common
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core

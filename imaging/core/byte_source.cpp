@@ -6,18 +6,42 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace oxim {
 
+namespace {
+
+// What a path that is not a regular file names, for the message that refuses it.
+std::string notARegularFile(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder, not an image file";
+    if (S_ISFIFO(mode)) return "not an image file: a named pipe";
+    if (S_ISSOCK(mode)) return "not an image file: a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "not an image file: a device";
+    return "not a regular file";
+}
+
+std::string identityOf(const struct stat& st) {
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+           std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
 std::unique_ptr<FileSource> FileSource::open(const std::string& path, DecodeError& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a named pipe waits for a writer for ever, and a device may
+    // wait for its hardware; nothing but a regular file is read anyway.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
+        struct stat st {};
         if (err == ENOENT || err == ENOTDIR)
             error = makeError(ErrorCode::FileNotFound, "file not found: " + path);
+        else if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            error = makeError(ErrorCode::ReadFailed, notARegularFile(st.st_mode));  // a socket
         else
             error = makeError(ErrorCode::ReadFailed,
                               "cannot open the file: " + std::string(std::strerror(err)));
@@ -25,17 +49,23 @@ std::unique_ptr<FileSource> FileSource::open(const std::string& path, DecodeErro
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool isDir = S_ISDIR(st.st_mode);
         ::close(fd);
-        error = makeError(ErrorCode::ReadFailed,
-                          isDir ? "a folder, not an image file" : "not a regular file");
+        error = makeError(ErrorCode::ReadFailed, notARegularFile(st.st_mode));
         return nullptr;
     }
-    const std::string identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
-                                 std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
-                                 "." + std::to_string(st.st_mtim.tv_nsec);
+    // Reads of a regular file wait for the disk as usual.
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return std::unique_ptr<FileSource>(
-        new FileSource(fd, static_cast<uint64_t>(st.st_size), identity));
+        new FileSource(fd, static_cast<uint64_t>(st.st_size), identityOf(st)));
+}
+
+std::unique_ptr<ByteSource> FileSource::clone() const {
+    // The copy shares the open file, so it reads the same bytes even if the path has been
+    // renamed or replaced meanwhile; pread keeps the two independent.
+    const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    return std::unique_ptr<FileSource>(new FileSource(fd, size_, identity_));
 }
 
 FileSource::~FileSource() { ::close(fd_); }
@@ -57,6 +87,12 @@ int64_t FileSource::readAt(uint64_t offset, void* buffer, size_t count) {
 
 MemorySource::MemorySource(std::shared_ptr<const std::vector<uint8_t>> bytes)
     : owned_(std::move(bytes)), view_(*owned_) {}
+
+std::unique_ptr<ByteSource> MemorySource::clone() const {
+    auto copy = std::make_unique<MemorySource>(view_);
+    copy->owned_ = owned_;
+    return copy;
+}
 
 int64_t MemorySource::readAt(uint64_t offset, void* buffer, size_t count) {
     if (offset >= view_.size()) return 0;

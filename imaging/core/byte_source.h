@@ -26,16 +26,21 @@ public:
     // Names this content for caches of what a codec learnt about it (a file's device, inode,
     // size and modification time): the same text means the same bytes. Empty when unknown.
     virtual std::string identity() const { return {}; }
+    // A second source over the same bytes, for another thread; nullptr when none can be made.
+    virtual std::unique_ptr<ByteSource> clone() const { return nullptr; }
 };
 
 class FileSource final : public ByteSource {
 public:
-    // Opens `path` for reading; on failure answers nullptr and fills `error`.
+    // Opens `path` for reading without ever waiting: anything but a regular file (a named pipe,
+    // a device, a folder) is refused before a byte is read. On failure answers nullptr and
+    // fills `error`.
     static std::unique_ptr<FileSource> open(const std::string& path, DecodeError& error);
     ~FileSource() override;
     uint64_t size() const override { return size_; }
     int64_t readAt(uint64_t offset, void* buffer, size_t count) override;
     std::string identity() const override { return identity_; }
+    std::unique_ptr<ByteSource> clone() const override;
 
 private:
     FileSource(int fd, uint64_t size, std::string identity)
@@ -53,6 +58,7 @@ public:
     uint64_t size() const override { return view_.size(); }
     int64_t readAt(uint64_t offset, void* buffer, size_t count) override;
     std::span<const uint8_t> memory() const override { return view_; }
+    std::unique_ptr<ByteSource> clone() const override;
 
 private:
     std::shared_ptr<const std::vector<uint8_t>> owned_;

@@ -1,11 +1,12 @@
 #include "engine.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <limits>
+#include <thread>
 
 #include "byte_source.h"
 #include "codec_registry.h"
@@ -19,8 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int64_t nowTicks() { return Clock::now().time_since_epoch().count(); }
-
 // A raster may take a quarter of the machine's memory, at most 4 GiB: a legitimate scan fits,
 // a hostile header asking for 100000 x 100000 does not.
 size_t defaultByteLimit() {
@@ -29,13 +28,6 @@ size_t defaultByteLimit() {
     const uint64_t cap = uint64_t(4) << 30;
     if (pages <= 0 || pageSize <= 0) return size_t(1) << 30;
     return static_cast<size_t>(std::min<uint64_t>(cap, uint64_t(pages) * uint64_t(pageSize) / 4));
-}
-
-// The processors this process may run on (fewer than the machine's when it is confined).
-unsigned usableProcessors() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(CPU_COUNT(&set));
-    return std::thread::hardware_concurrency();
 }
 
 constexpr auto kNotifyInterval = std::chrono::milliseconds(30);
@@ -77,6 +69,8 @@ struct Engine::Job {
     std::shared_ptr<Slot> slot;
     uint64_t generation = 0;
     std::atomic<bool> cancelled{false};
+    // The full picture is complete: a reduced one still decoding is no longer wanted.
+    std::atomic<bool> fullDone{false};
     std::string path;
     int page = 0;
     bool decode = true;
@@ -91,7 +85,8 @@ public:
 
     Raster* begin(int width, int height, PixelFormat format, DecodeError& error) override {
         AllocationError allocation;
-        auto raster = allocateRaster(width, height, format, engine_.byteLimit(), allocation);
+        auto raster = allocateRaster(width, height, format, engine_.byteLimit(), allocation,
+                                     engine_.memory_.get());
         if (!raster) {
             error = makeError(ErrorCode::TooLarge, allocation.text);
             return nullptr;
@@ -109,11 +104,9 @@ public:
     }
 
     bool progress(int pass, int rowBegin, int rowEnd) override {
-        if (job_.cancelled.load(std::memory_order_relaxed)) return false;
-        engine_.pauseForInput(job_);
-        if (int64_t us = engine_.throttleUs_.load(std::memory_order_relaxed); us > 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(us));
-        if (job_.cancelled.load(std::memory_order_relaxed)) return false;
+        if (stopped()) return false;
+        engine_.pauseBetweenRows(job_);
+        if (stopped()) return false;
         if (preview_) return true;
 
         Slot& slot = *job_.slot;
@@ -138,19 +131,32 @@ public:
     std::shared_ptr<Raster> raster_;
 
 private:
+    bool stopped() const {
+        return job_.cancelled.load(std::memory_order_relaxed) ||
+               (preview_ && job_.fullDone.load(std::memory_order_relaxed));
+    }
+
     Engine& engine_;
     Job& job_;
     bool preview_;
 };
 
 Engine& Engine::instance() {
-    static Engine engine;
-    return engine;
+    // Never destroyed, so that a worker left behind at exit still finds what it uses.
+    static Engine* const engine = [] {
+        auto* made = new Engine;
+        std::atexit([] { instance().stopWorkers(); });
+        return made;
+    }();
+    return *engine;
 }
 
-Engine::Engine() : byteLimit_(defaultByteLimit()) {}
+Engine::Engine()
+    : pool_(std::max(2u, usableProcessors())),
+      memory_(std::make_shared<PictureMemory>(PictureMemory::defaultLimit())),
+      byteLimit_(defaultByteLimit()) {}
 
-Engine::~Engine() {
+void Engine::stopWorkers() {
     {
         std::lock_guard lock(tableMutex_);
         for (auto& [number, slot] : slots_) {
@@ -158,14 +164,7 @@ Engine::~Engine() {
             if (slot->job) slot->job->cancelled = true;
         }
     }
-    {
-        std::lock_guard lock(queueMutex_);
-        stopping_ = true;
-        queue_.clear();
-        for (auto& worker : workers_) worker->wake.notify_one();
-    }
-    for (auto& worker : workers_)
-        if (worker->thread.joinable()) worker->thread.join();
+    pool_.stop(WorkerPool::kStopGrace);
 }
 
 void Engine::addUser() {
@@ -322,52 +321,17 @@ bool Engine::schedule(int buffer, const std::string& path, int page,
     }
     notifyChanged(buffer);
     if (inline_) {
-        runJob(*job);
+        runJob(job, false);
         return true;
     }
-    std::lock_guard lock(queueMutex_);
-    startWorkers();
-    queue_.push_back(std::move(job));
-    // The worker that went idle last gets the job: its processor is the likeliest still to be
-    // awake and to hold the library's code in its caches, which matters for short jobs such as
-    // one page of a fax.
-    if (!idle_.empty()) {
-        Worker* worker = idle_.back();
-        idle_.pop_back();
-        worker->signalled = true;
-        worker->wake.notify_one();
-    }
+    pool_.push([this, job] { runQueued(job); });
     return true;
 }
 
-void Engine::startWorkers() {
-    if (!workers_.empty() || stopping_) return;
-    const unsigned count = std::max(2u, usableProcessors());
-    for (unsigned i = 0; i < count; ++i) {
-        workers_.push_back(std::make_unique<Worker>());
-        Worker* worker = workers_.back().get();
-        worker->thread = std::thread([this, worker] { workerLoop(*worker); });
-    }
-}
-
-void Engine::workerLoop(Worker& self) {
-    for (;;) {
-        std::shared_ptr<Job> job;
-        {
-            std::unique_lock lock(queueMutex_);
-            while (!stopping_ && queue_.empty()) {
-                self.signalled = false;
-                idle_.push_back(&self);
-                self.wake.wait(lock, [&] { return self.signalled || stopping_; });
-            }
-            if (stopping_) return;
-            job = std::move(queue_.front());
-            queue_.pop_front();
-        }
-        if (!job->cancelled) runJob(*job);
-        std::lock_guard lock(job->slot->mutex);
-        if (job->slot->job == job) job->slot->job.reset();
-    }
+void Engine::runQueued(const std::shared_ptr<Job>& job) {
+    if (!job->cancelled) runJob(job, true);
+    std::lock_guard lock(job->slot->mutex);
+    if (job->slot->job == job) job->slot->job.reset();
 }
 
 void Engine::publish(Slot& slot, uint64_t generation, const std::function<void(Slot&)>& change,
@@ -389,7 +353,7 @@ void Engine::notifyChanged(int buffer) const {
     statusChanged_.notify_all();
     std::shared_ptr<std::function<void(int)>> listener;
     {
-        std::lock_guard lock(const_cast<std::mutex&>(listenerMutex_));
+        std::lock_guard lock(listenerMutex_);
         listener = listener_;
     }
     if (listener && *listener) (*listener)(buffer);
@@ -405,13 +369,17 @@ void Engine::setDownloadLimits(const DownloadLimits& limits) {
     downloadLimits_ = limits;
 }
 
+void Engine::fail(Job& job, DecodeError error) {
+    publish(*job.slot, job.generation, [&](Slot& s) {
+        s.status = (s.status & ~kStatusDecoding) | kStatusError;
+        s.code = static_cast<int>(error.code);
+        s.message = std::move(error.text);
+    });
+}
+
 bool Engine::readHeader(Job& job, ByteSource& source, const Codec*& codec, ImageInfo& info) {
     auto fail = [&](DecodeError error) {
-        publish(*job.slot, job.generation, [&](Slot& s) {
-            s.status = (s.status & ~kStatusDecoding) | kStatusError;
-            s.code = static_cast<int>(error.code);
-            s.message = std::move(error.text);
-        });
+        this->fail(job, std::move(error));
         return false;
     };
     uint8_t head[kHeadBytes];
@@ -436,20 +404,9 @@ bool Engine::readHeader(Job& job, ByteSource& source, const Codec*& codec, Image
     return true;
 }
 
-void Engine::runJob(Job& job) {
-    Slot& slot = *job.slot;
-    auto fail = [&](DecodeError error) {
-        publish(slot, job.generation, [&](Slot& s) {
-            s.status = (s.status & ~kStatusDecoding) | kStatusError;
-            s.code = static_cast<int>(error.code);
-            s.message = std::move(error.text);
-        });
-    };
-
-    std::unique_ptr<ByteSource> source;
-    if (job.bytes) {
-        source = std::make_unique<MemorySource>(job.bytes);
-    } else if (isWebAddress(job.path)) {
+std::unique_ptr<ByteSource> Engine::openSource(Job& job) {
+    if (job.bytes) return std::make_unique<MemorySource>(job.bytes);
+    if (isWebAddress(job.path)) {
         auto bytes = std::make_shared<std::vector<uint8_t>>();
         DownloadLimits limits;
         {
@@ -457,58 +414,79 @@ void Engine::runJob(Job& job) {
             limits = downloadLimits_;
         }
         if (DecodeError error = download(job.path, *bytes, limits, job.cancelled)) {
-            if (!job.cancelled) fail(std::move(error));
-            return;
+            if (!job.cancelled) fail(job, std::move(error));
+            return nullptr;
         }
-        source = std::make_unique<MemorySource>(std::move(bytes));
-    } else {
-        DecodeError error;
-        source = FileSource::open(job.path, error);
-        if (!source) return fail(std::move(error));
+        return std::make_unique<MemorySource>(std::move(bytes));
     }
-    if (job.cancelled) return;
+    DecodeError error;
+    auto source = FileSource::open(job.path, error);
+    if (!source) fail(job, std::move(error));
+    return source;
+}
+
+void Engine::runJob(const std::shared_ptr<Job>& job, bool mayQueuePreview) {
+    std::unique_ptr<ByteSource> source = openSource(*job);
+    if (!source || job->cancelled) return;
 
     const Codec* codec = nullptr;
     ImageInfo info;
-    if (!readHeader(job, *source, codec, info)) return;
-    publish(slot, job.generation, [&](Slot& s) {
+    if (!readHeader(*job, *source, codec, info)) return;
+    publish(*job->slot, job->generation, [&](Slot& s) {
         s.info = info;
         s.status |= kStatusOpened;
-        if (job.decode) s.status |= kStatusDecoding;
+        if (job->decode) s.status |= kStatusDecoding;
     });
-    if (!job.decode || job.cancelled) return;
+    if (!job->decode || job->cancelled) return;
+    if (mayQueuePreview) queuePreview(job, *source, *codec, info);
+    decodeFull(*job, *source, *codec);
+}
 
-    if (job.hint.viewWidth > 0 && job.hint.viewHeight > 0) {
-        // The picture the view will show, in the file's orientation.
-        const ViewLayout layout = layoutView(
-            displaySize(info.width, info.height, info.aspectX, info.aspectY),
-            {job.hint.viewWidth, job.hint.viewHeight}, job.hint.scaleMode, 0, job.hint.quarterTurns, 0);
-        DecodeOptions options;
-        options.coverWidth = layout.scaled.width;
-        // The aspect stretches rows on screen; the decode covers the rows of the file.
-        options.coverHeight = heightAtWidth({info.width, info.height}, layout.scaled.width);
-        options.intermediatePasses = false;
-        int w = 0, h = 0;
-        codec->scaledSize(info, options, w, h);
-        if (w < info.width || h < info.height) {
-            JobSink previewSink(*this, job, true);
-            DecodeError error = codec->decode(*source, job.page, previewSink, options);
-            if (job.cancelled) return;
-            if (!error && previewSink.raster_) {
-                publish(slot, job.generation,
-                        [&](Slot& s) { s.preview = previewSink.raster_; });
-            }
-            // A failed preview is not the buffer's failure: the full decode will say what is wrong.
-        }
-    }
+void Engine::queuePreview(const std::shared_ptr<Job>& job, const ByteSource& source,
+                          const Codec& codec, const ImageInfo& info) {
+    const DisplayHint& hint = job->hint;
+    if (hint.viewWidth <= 0 || hint.viewHeight <= 0) return;
+    // The picture the view will show, in the file's orientation.
+    const ViewLayout layout =
+        layoutView(displaySize(info.width, info.height, info.aspectX, info.aspectY),
+                   {hint.viewWidth, hint.viewHeight}, hint.scaleMode, 0, hint.quarterTurns, 0);
+    DecodeOptions options;
+    options.coverWidth = layout.scaled.width;
+    // The aspect stretches rows on screen; the decode covers the rows of the file.
+    options.coverHeight = heightAtWidth({info.width, info.height}, layout.scaled.width);
+    options.intermediatePasses = false;
+    int w = 0, h = 0;
+    codec.scaledSize(info, options, w, h);
+    if (w >= info.width && h >= info.height) return;
+    std::shared_ptr<ByteSource> own = source.clone();
+    if (!own) return;
+    // Ahead of every waiting job: a small picture soon is what the view is waiting for.
+    pool_.push([this, job, own, &codec, options] { runPreview(*job, *own, codec, options); },
+               /*urgent=*/true);
+}
 
+void Engine::runPreview(Job& job, ByteSource& source, const Codec& codec,
+                        const DecodeOptions& options) {
+    if (job.cancelled || job.fullDone) return;
+    JobSink sink(*this, job, true);
+    // A failed preview is not the buffer's failure: the full decode says what is wrong.
+    if (codec.decode(source, job.page, sink, options) || !sink.raster_) return;
+    publish(*job.slot, job.generation, [&](Slot& s) {
+        if (!(s.status & kStatusDecoded)) s.preview = sink.raster_;
+    });
+}
+
+void Engine::decodeFull(Job& job, ByteSource& source, const Codec& codec) {
     JobSink sink(*this, job, false);
-    DecodeError error = codec->decode(*source, job.page, sink, DecodeOptions{});
+    DecodeError error = codec.decode(source, job.page, sink, DecodeOptions{});
+    job.fullDone = true;
     if (job.cancelled || error.code == ErrorCode::Cancelled) return;
-    if (error) return fail(std::move(error));
-    publish(slot, job.generation, [&](Slot& s) {
+    if (error) return fail(job, std::move(error));
+    std::shared_ptr<Raster> preview;  // freed here, on the worker, once the lock is gone
+    publish(*job.slot, job.generation, [&](Slot& s) {
         s.status = (s.status & ~kStatusDecoding) | kStatusDecoded;
         if (s.raster) s.progress = {s.progress.pass, 0, s.raster->height()};
+        preview = std::move(s.preview);
     });
 }
 
@@ -577,28 +555,10 @@ void Engine::setDisplayHint(int buffer, const DisplayHint& hint) {
     slot->hint = hint;
 }
 
-void Engine::setSuspendMask(unsigned mask) { suspendMask_.store(mask & 127u); }
-
-void Engine::noteInput(unsigned kinds) {
-    const int64_t now = nowTicks();
-    for (int bit = 0; bit < 7; ++bit)
-        if (kinds & (1u << bit)) lastInput_[bit].store(now, std::memory_order_relaxed);
-}
-
-void Engine::pauseForInput(const Job& job) const {
-    const unsigned mask = suspendMask_.load(std::memory_order_relaxed);
-    if (!mask) return;
-    const int64_t pause = std::chrono::duration_cast<Clock::duration>(kSuspendPause).count();
-    for (;;) {
-        int64_t latest = 0;
-        for (int bit = 0; bit < 7; ++bit)
-            if (mask & (1u << bit)) latest = std::max(latest, lastInput_[bit].load(std::memory_order_relaxed));
-        const int64_t now = nowTicks();
-        if (latest == 0 || now - latest >= pause || job.cancelled.load(std::memory_order_relaxed))
-            return;
-        std::this_thread::sleep_for(std::min(Clock::duration(latest + pause - now),
-                                             Clock::duration(std::chrono::milliseconds(20))));
-    }
+void Engine::pauseBetweenRows(const Job& job) const {
+    suspension_.wait(job.cancelled);
+    if (int64_t us = throttleUs_.load(std::memory_order_relaxed); us > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
 }  // namespace oxim

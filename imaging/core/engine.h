@@ -3,25 +3,28 @@
 //
 // Every function may be called from any thread. Defining a buffer queues one job; a worker
 // reads the header (status "opened"), then decodes rows into the buffer's raster, publishing
-// after each row how many are ready, so that views can show a picture while it decodes.
-// Defining a buffer again or releasing it cancels its job at the next row; results of an older
-// definition are dropped.
+// after each row how many are ready, so that views can show a picture while it decodes. When a
+// view shows the buffer smaller than the file and the codec can shrink cheaply, another worker
+// decodes a reduced picture beside the full one, which comes first. Defining a buffer again or
+// releasing it cancels its job at the next row; results of an older definition are dropped, and
+// the pixels they held are freed away from the calling thread.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "codec.h"
+#include "input_suspension.h"
+#include "picture_memory.h"
+#include "worker_pool.h"
 
 namespace oxim {
 
@@ -31,17 +34,6 @@ enum StatusBit : uint32_t {
     kStatusDecoded = 4,
     kStatusError = 8,
     kStatusDecoding = 16,
-};
-
-// Kinds of user input for the suspend mask.
-enum InputKind : unsigned {
-    kInputKeys = 1,
-    kInputMouseMoves = 2,
-    kInputMouseButtons = 4,
-    kInputPosted = 8,
-    kInputTimers = 16,
-    kInputPaints = 32,
-    kInputSent = 64,
 };
 
 // How far a decode has got. Rows [rowBegin, rowEnd) of pass `pass` are final for that pass;
@@ -58,9 +50,11 @@ struct BufferSnapshot {
     std::string message;
     std::string path;
     int page = 0;
-    ImageInfo info;  // meaningful once status has kStatusOpened
-    std::shared_ptr<const Raster> raster;   // the full-size picture, complete once decoded
-    std::shared_ptr<const Raster> preview;  // a reduced picture decoded first, when one was asked for
+    ImageInfo info;                        // meaningful once status has kStatusOpened
+    std::shared_ptr<const Raster> raster;  // the full-size picture, complete once decoded
+    // A reduced picture decoded beside the full one, when one was asked for; gone once the full
+    // picture is complete.
+    std::shared_ptr<const Raster> preview;
     Progress progress;
     uint64_t generation = 0;  // changes with every definition of the buffer
     uint64_t serial = 0;      // changes with every published change of the buffer
@@ -84,6 +78,9 @@ struct DownloadLimits {
 
 class Engine {
 public:
+    // The program's one engine. It lives until the process ends; at exit its workers are
+    // stopped, and one that a source holds (a read that never returns) is left behind rather
+    // than waited for.
     static Engine& instance();
 
     // Reference count of the library's users (IM_Init / IM_DeInit); when it falls to zero every
@@ -118,51 +115,62 @@ public:
     uint32_t waitForStatus(int buffer, uint32_t mask, std::chrono::milliseconds timeout) const;
 
     // How a view wants to show `buffer`; later definitions of the buffer then decode a cheap
-    // reduced picture covering that first when the codec can. An empty view clears the wish.
+    // reduced picture covering that beside the full one, when the codec can. An empty view
+    // clears the wish.
     void setDisplayHint(int buffer, const DisplayHint& hint);
 
-    void setSuspendMask(unsigned mask);
-    unsigned suspendMask() const { return suspendMask_.load(); }
+    void setSuspendMask(unsigned mask) { suspension_.setMask(mask); }
+    unsigned suspendMask() const { return suspension_.mask(); }
     // Input of the given kinds happened now; workers pause between rows for a short while if
     // the suspend mask holds any of them.
-    void noteInput(unsigned kinds);
+    void noteInput(unsigned kinds) { suspension_.note(kinds); }
+    // Whether workers pause now for input.
+    bool pausedForInput() const { return suspension_.active(); }
+    // How long input pauses decoding (kSuspendPause unless a test needs another).
+    void setSuspendPause(std::chrono::milliseconds pause) { suspension_.setPause(pause); }
 
     // Called from worker threads (no lock held) when a buffer changes, at most every few tens
     // of milliseconds per buffer while rows arrive, and always when its status changes.
     void setChangeListener(std::function<void(int buffer)> listener);
 
-    // Limits. The byte limit applies to each raster.
+    // Limits. The byte limit applies to each raster; picture memory's budget to all of them
+    // together (half of physical memory unless the program sets another).
     void setByteLimit(size_t bytes) { byteLimit_.store(bytes); }
     size_t byteLimit() const { return byteLimit_.load(); }
+    PictureMemory& pictureMemory() { return *memory_; }
     void setDownloadLimits(const DownloadLimits& limits);
     // Sleeps this long after every published row: lets tests and demonstrations watch a
     // progressive decode. Zero (the default) in normal use.
     void setDecodeThrottle(std::chrono::microseconds perRow) { throttleUs_.store(perRow.count()); }
 
-    static constexpr std::chrono::milliseconds kSuspendPause{100};
-
-    ~Engine();
+    static constexpr std::chrono::milliseconds kSuspendPause = InputSuspension::kDefaultPause;
 
 private:
     struct Slot;
     struct Job;
-    struct Worker;
     class JobSink;
     Engine();
+    ~Engine() = default;  // never run: the engine outlives every worker it might leave behind
 
     std::shared_ptr<Slot> slotFor(int buffer, bool create) const;
     // Cancels the slot's job and gives it a new definition (under the slot's mutex).
     static void redefine(Slot& slot, const std::string& path, int page, uint32_t status);
     bool schedule(int buffer, const std::string& path, int page,
                   std::shared_ptr<const std::vector<uint8_t>> bytes, bool decode, bool inline_);
-    void workerLoop(Worker& self);
-    void startWorkers();  // under queueMutex_
-    void runJob(Job& job);
+    void runQueued(const std::shared_ptr<Job>& job);
+    void runJob(const std::shared_ptr<Job>& job, bool mayQueuePreview);
+    std::unique_ptr<ByteSource> openSource(Job& job);
+    void queuePreview(const std::shared_ptr<Job>& job, const ByteSource& source, const Codec& codec,
+                      const ImageInfo& info);
+    void runPreview(Job& job, ByteSource& source, const Codec& codec, const DecodeOptions& options);
+    void decodeFull(Job& job, ByteSource& source, const Codec& codec);
     void publish(Slot& slot, uint64_t generation, const std::function<void(Slot&)>& change,
                  bool notify = true);
+    void fail(Job& job, DecodeError error);
     void notifyChanged(int buffer) const;
-    void pauseForInput(const Job& job) const;
+    void pauseBetweenRows(const Job& job) const;
     bool readHeader(Job& job, ByteSource& source, const Codec*& codec, ImageInfo& info);
+    void stopWorkers();
 
     mutable std::mutex tableMutex_;
     std::map<int, std::shared_ptr<Slot>> slots_;
@@ -171,25 +179,16 @@ private:
     int nextUnique_ = kFirstUnique;
     int users_ = 0;
 
-    struct Worker {
-        std::thread thread;
-        std::condition_variable wake;
-        bool signalled = false;  // handed a job (under queueMutex_)
-    };
-    std::mutex queueMutex_;
-    std::deque<std::shared_ptr<Job>> queue_;
-    std::vector<std::unique_ptr<Worker>> workers_;
-    std::vector<Worker*> idle_;  // waiting workers, the one that went idle last at the back
-    bool stopping_ = false;
+    WorkerPool pool_;
 
     mutable std::mutex waitMutex_;
     mutable std::condition_variable statusChanged_;
 
-    std::mutex listenerMutex_;
+    mutable std::mutex listenerMutex_;
     std::shared_ptr<std::function<void(int)>> listener_;
 
-    std::atomic<unsigned> suspendMask_{0};
-    std::atomic<int64_t> lastInput_[7] = {};
+    InputSuspension suspension_;
+    std::shared_ptr<PictureMemory> memory_;
     std::atomic<size_t> byteLimit_;
     std::atomic<int64_t> throttleUs_{0};
     std::mutex downloadMutex_;

@@ -29,10 +29,12 @@ const char* pixelFormatName(PixelFormat format) {
     return "?";
 }
 
-Raster::Raster(int width, int height, PixelFormat format, size_t stride, uint8_t* pixels)
-    : width_(width), height_(height), format_(format), stride_(stride), pixels_(pixels) {}
-
-Raster::~Raster() { std::free(pixels_); }
+Raster::Raster(int width, int height, PixelFormat format, size_t stride, PixelBlock pixels)
+    : width_(width),
+      height_(height),
+      format_(format),
+      stride_(stride),
+      pixels_(std::move(pixels)) {}
 
 uint32_t Raster::argbAt(int x, int y) const {
     const uint8_t* p = row(y);
@@ -69,7 +71,8 @@ std::string formatBytes(uint64_t bytes) {
 }
 
 std::unique_ptr<Raster> allocateRaster(int64_t width, int64_t height, PixelFormat format,
-                                       size_t byteLimit, AllocationError& error) {
+                                       size_t byteLimit, AllocationError& error,
+                                       PictureMemory* memory) {
     if (width <= 0 || height <= 0 || width > std::numeric_limits<int32_t>::max() ||
         height > std::numeric_limits<int32_t>::max()) {
         error.text = "invalid image size " + std::to_string(width) + " x " + std::to_string(height);
@@ -88,16 +91,29 @@ std::unique_ptr<Raster> allocateRaster(int64_t width, int64_t height, PixelForma
         tooLarge();
         return nullptr;
     }
-    // calloc hands out untouched zero pages for large blocks, so the cost of a raster is only
-    // the rows actually written.
-    auto* pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(total), 1));
-    if (!pixels) {
+    const auto bytes = static_cast<size_t>(total);
+    PixelBlock pixels;
+    if (memory) {
+        uint64_t left = 0;
+        pixels = memory->allocate(bytes, left);
+        if (!pixels.data() && bytes > left) {
+            tooLarge();
+            error.text += ", more than the " + formatBytes(left) + " left of the " +
+                          formatBytes(memory->limit()) + " for pictures";
+            return nullptr;
+        }
+    } else if (auto* data = static_cast<uint8_t*>(std::calloc(bytes, 1))) {
+        // calloc hands out untouched zero pages for large blocks, so the cost of a raster is
+        // only the rows actually written.
+        pixels = PixelBlock(data, bytes);
+    }
+    if (!pixels.data()) {
         tooLarge();
         error.text += " (not enough memory)";
         return nullptr;
     }
     error.text.clear();
-    return std::make_unique<Raster>(int(width), int(height), format, stride, pixels);
+    return std::make_unique<Raster>(int(width), int(height), format, stride, std::move(pixels));
 }
 
 }  // namespace oxim

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "picture_memory.h"
+
 namespace oxim {
 
 enum class PixelFormat : uint8_t { Bilevel, Indexed8, Rgb24, Rgba32 };
@@ -28,9 +30,9 @@ size_t rowStride(PixelFormat format, int64_t width);
 const char* pixelFormatName(PixelFormat format);
 
 class Raster {
-public:
-    Raster(int width, int height, PixelFormat format, size_t stride, uint8_t* pixels);
-    ~Raster();
+  public:
+    // `pixels` holds `stride` x `height` bytes.
+    Raster(int width, int height, PixelFormat format, size_t stride, PixelBlock pixels);
     Raster(const Raster&) = delete;
     Raster& operator=(const Raster&) = delete;
 
@@ -40,10 +42,10 @@ public:
     size_t stride() const { return stride_; }
     size_t byteCount() const { return stride_ * static_cast<size_t>(height_); }
 
-    uint8_t* row(int y) { return pixels_ + stride_ * static_cast<size_t>(y); }
-    const uint8_t* row(int y) const { return pixels_ + stride_ * static_cast<size_t>(y); }
-    uint8_t* bits() { return pixels_; }
-    const uint8_t* bits() const { return pixels_; }
+    uint8_t* row(int y) { return bits() + stride_ * static_cast<size_t>(y); }
+    const uint8_t* row(int y) const { return bits() + stride_ * static_cast<size_t>(y); }
+    uint8_t* bits() { return pixels_.data(); }
+    const uint8_t* bits() const { return pixels_.data(); }
 
     std::vector<uint32_t> palette;
 
@@ -55,17 +57,19 @@ private:
     int height_;
     PixelFormat format_;
     size_t stride_;
-    uint8_t* pixels_;  // zero-filled on allocation, freed with the raster
+    PixelBlock pixels_;  // zero-filled on allocation, freed with the raster
 };
 
 struct AllocationError {
     std::string text;  // empty when the allocation succeeded
 };
 
-// Allocates a zero-filled raster, refusing sizes that are not positive or that need more than
-// `byteLimit` bytes (then `error` names the size and the bytes it would need).
+// Allocates a zero-filled raster, refusing sizes that are not positive, that need more than
+// `byteLimit` bytes or, with `memory`, more than is left of its budget (then `error` names the
+// size and the bytes it would need). Its pixels stay untouched until rows are written.
 std::unique_ptr<Raster> allocateRaster(int64_t width, int64_t height, PixelFormat format,
-                                       size_t byteLimit, AllocationError& error);
+                                       size_t byteLimit, AllocationError& error,
+                                       PictureMemory* memory = nullptr);
 
 // Human size for messages: "28 GiB", "512 MiB", "900 KiB".
 std::string formatBytes(uint64_t bytes);

@@ -32,6 +32,11 @@ QHash<const QWidget*, ImageView*>& views() {
     return table;
 }
 
+std::function<void(QWidget*)>& firstPictureHook() {
+    static std::function<void(QWidget*)> hook;
+    return hook;
+}
+
 // Carries the engine's change reports (from worker threads) to the views on the user-interface
 // thread, a burst of reports for one buffer becoming one update.
 class ChangeRelay final : public QObject {
@@ -152,6 +157,7 @@ void ImageView::setBuffer(int buffer) {
     cacheKey_.reset();
     haveInfo_ = false;
     decoded_ = false;
+    pictureShown_ = false;
     info_ = {};
     hint_ = {};
     scroll_ = {};
@@ -205,6 +211,10 @@ QRect ImageView::drawnRect() const {
 
 void ImageView::bufferChanged() {
     const BufferSnapshot s = Engine::instance().snapshot(buffer_);
+    if (s.generation != generation_) {
+        generation_ = s.generation;
+        pictureShown_ = false;  // another image: its first picture is still to come
+    }
     const bool opened = (s.status & kStatusOpened) != 0;
     const bool infoChanged = opened != haveInfo_ || s.info.width != info_.width ||
                              s.info.height != info_.height || s.info.aspectX != info_.aspectX ||
@@ -360,6 +370,10 @@ std::shared_ptr<const Palette> ImageView::palette() {
 
 size_t ImageView::cacheBytes() const { return size_t(cache_.sizeInBytes()); }
 
+void ImageView::setFirstPictureHook(std::function<void(QWidget*)> hook) {
+    firstPictureHook() = std::move(hook);
+}
+
 QRect ImageView::shownRectOfSourceRows(const Source& source, int rowBegin, int rowEnd) const {
     const Size scaled = layout_.scaled;
     const int sourceRows = source.raster->height();
@@ -460,11 +474,17 @@ void ImageView::paint(QPainter& painter, const QRect& area) {
     painter.setClipRect(todo & client, Qt::IntersectClip);
     painter.drawImage(drawn.topLeft() + visible.topLeft(), cache_);
     painter.restore();
+    if (!pictureShown_) {
+        pictureShown_ = true;
+        if (const auto& hook = firstPictureHook()) hook(window_);
+    }
 }
 
 void ImageView::noteInput(const QEvent* event) {
     // Only what the user (or code acting for the user) does counts: the view's own repaints
-    // for newly decoded rows must not pause the decoding that caused them.
+    // for newly decoded rows must not pause the decoding that caused them, nor may the paints
+    // that bring up a view before its first picture (showing, laying out, activating its
+    // window), which would only delay that picture.
     unsigned kinds = 0;
     bool input = false;
     switch (event->type()) {
@@ -477,10 +497,8 @@ void ImageView::noteInput(const QEvent* event) {
         case QEvent::Wheel: kinds = kInputMouseButtons, input = true; break;
         case QEvent::Timer: kinds = kInputTimers; break;
         case QEvent::Paint:
-            if (progressPaintPending_)
-                progressPaintPending_ = false;
-            else
-                kinds = kInputPaints;
+            if (!progressPaintPending_ && pictureShown_) kinds = kInputPaints;
+            progressPaintPending_ = false;
             break;
         case QEvent::MetaCall: kinds = kInputPosted; break;
         default:

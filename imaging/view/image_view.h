@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <functional>
 #include <memory>
 
 #include "core/engine.h"
@@ -70,6 +71,10 @@ public:
     // Bytes the rendering cache holds now.
     size_t cacheBytes() const;
 
+    // Called when a view has painted the first picture (or part of it) of its buffer's
+    // current definition; start-up measurements listen. An empty function removes it.
+    static void setFirstPictureHook(std::function<void(QWidget* view)> hook);
+
     // The engine reported a change of the buffer.
     void bufferChanged();
     // The palette the view follows changed (common palette groups).
@@ -109,6 +114,10 @@ private:
     bool haveInfo_ = false;
     bool decoded_ = false;
     bool progressPaintPending_ = false;  // the next paint shows decoding progress
+    // Whether a picture of the buffer's current definition has been painted: until then every
+    // paint is the view's own start, never the user's.
+    bool pictureShown_ = false;
+    uint64_t generation_ = 0;  // the definition the view last heard of
     DisplayHint hint_;
 
     QScrollBar* horizontalBar_ = nullptr;

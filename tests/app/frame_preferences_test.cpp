@@ -1,7 +1,7 @@
 // The frame's "P&references ..." and "&Display ..." commands on the real frame: the dialogs run
 // modally over it, change the settings at once, hand the defaults to the previews, restyle the
-// frame and only the windows created after; the stored suspend mask reaches the engine at
-// start-up; and every change survives the settings file into the next run.
+// frame and only the windows created after; the stored suspend mask and memory for pictures
+// reach the engine at start-up; and every change survives the settings file into the next run.
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -115,6 +115,23 @@ TEST_F(FramePreferencesTest, StartUpHandsTheStoredSuspendMaskToTheEngine) {
     IM_SetSuspendMask(0);
     start();
     EXPECT_EQ(engineMask(), 127u);
+}
+
+TEST_F(FramePreferencesTest, StartUpHandsTheStoredPictureMemoryToTheEngine) {
+    oxim::PictureMemory& memory = oxim::Engine::instance().pictureMemory();
+    {
+        QFile ini(QString::fromStdString(programFolder) + "/OXView.ini");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[" + oxapp::BaseTitle().toUtf8() + "]\nPictureMemoryMB=300\n");
+    }
+    start();
+    EXPECT_EQ(memory.limit(), uint64_t(300) << 20);
+
+    // Without a settings file pictures may take half of the machine's memory.
+    stop();
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(programFolder) + "/OXView.ini"));
+    start();
+    EXPECT_EQ(memory.limit(), oxim::PictureMemory::defaultLimit());
 }
 
 // Changes reach the settings while the dialog is still open, so that a window a hand-off opens

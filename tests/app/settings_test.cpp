@@ -174,6 +174,9 @@ TEST_F(SettingsTest, StoredTextsGiveValues) {
         {"SlideShowSlides=0", [] { EXPECT_EQ(settings().SlideShowSlides, 1); }},
         {"SlideShowSlides=4", [] { EXPECT_EQ(settings().SlideShowSlides, 4); }},
         {"SlideShowSlides=two", [] { EXPECT_EQ(settings().SlideShowSlides, 1); }},
+        {"PictureMemoryMB=2048", [] { EXPECT_EQ(settings().PictureMemoryMB, 2048); }},
+        {"PictureMemoryMB=-5", [] { EXPECT_EQ(settings().PictureMemoryMB, 0); }},
+        {"PictureMemoryMB=lots", [] { EXPECT_EQ(settings().PictureMemoryMB, 0); }},
         {"ImageInfoX=-5\nImageInfoY=400\nScaling=-3",
          [] {
              EXPECT_EQ(settings().ImageInfoX, -5);
@@ -262,6 +265,7 @@ TEST_F(SettingsTest, MissingFileOrSectionGivesEveryDefault) {
         EXPECT_EQ(s.Scaling, 0);
         EXPECT_EQ(s.AlignH, oxim::IM_ALIGNH_CENTER);
         EXPECT_EQ(s.AlignV, oxim::IM_ALIGNV_CENTER);
+        EXPECT_EQ(s.PictureMemoryMB, 0);
         EXPECT_EQ(DisplayColors[0], 0x8000000Fu);
     };
     EXPECT_EQ(oxapp::ReadSettings(), "") << "a missing file is no problem to tell";

@@ -73,6 +73,29 @@ TEST_F(ImApi, BadArgumentsAreRefused) {
     EXPECT_EQ(IM_DefineImage(IM_GetUniqueBuf(), nullptr), 0);  // a null path releases
 }
 
+TEST_F(ImApi, PictureMemoryIsSetInMebibytesAndZeroMeansHalfThePhysicalMemory) {
+    oxim::PictureMemory& memory = oxim::Engine::instance().pictureMemory();
+    EXPECT_EQ(IM_SetPictureMemory(64), 0);
+    EXPECT_EQ(memory.limit(), uint64_t(64) << 20);
+    EXPECT_EQ(IM_SetPictureMemory(-1), -1);
+    EXPECT_EQ(memory.limit(), uint64_t(64) << 20);
+    EXPECT_EQ(IM_SetPictureMemory(0), 0);
+    EXPECT_EQ(memory.limit(), oxim::PictureMemory::defaultLimit());
+
+    // A picture past it fails with its size; IM_GetMessage gives that text.
+    IM_SetPictureMemory(1);
+    const int b = IM_GetUniqueBuf();
+    IM_DefineImage(b, image("big.bmp", 800, 600).c_str());
+    ASSERT_EQ(waitDone(b) & 8, 8);
+    char text[256];
+    IM_GetMessage(IM_RetCode(b), text, sizeof text);
+    EXPECT_STREQ(text,
+                 "image too large: 800 x 600 needs 1.4 MiB, more than the 1.0 MiB left of the "
+                 "1.0 MiB for pictures");
+    IM_SetPictureMemory(0);
+    IM_DefineImage(b, "");
+}
+
 TEST_F(ImApi, AFailureGivesItsOwnTextRightAfterItsCode) {
     const int b = IM_GetUniqueBuf();
     const std::string missing = dir.file("gone.tif");

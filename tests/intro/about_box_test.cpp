@@ -12,8 +12,9 @@
 
 #include "intro_test_support.h"
 #include "platform/message_seam.h"
-#include "view/orvexv.h"
 #include "prefs/display_style.h"
+#include "view/image_view.h"
+#include "view/orvexv.h"
 
 namespace {
 
@@ -68,6 +69,9 @@ TEST_F(AboutBoxTest, ShowsTheProductImageAtItsOwnSize) {
     EXPECT_EQ(IM_BufStatus(buffer) & (4 | 8), 4);
     EXPECT_EQ(box.OrvexV1->SizeX(), 320);
     EXPECT_EQ(box.OrvexV1->SizeY(), 139);
+    // The view hears of the decoded buffer through the event loop.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !oxim::ImageView::find(box.OrvexV1)->drawnRect().isEmpty(); }, 5000));
     EXPECT_LT(introtest::meanDifference(box.OrvexV1, introtest::productImage()), 1.0);
 }
 

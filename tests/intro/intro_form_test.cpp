@@ -105,7 +105,39 @@ TEST_F(IntroFormTest, ItsViewFollowsThePaletteOfTheFrame) {
     EXPECT_EQ(groups.paletteFor(oxim::ImageView::find(alone.OrvexV1)), nullptr);
 }
 
-TEST_F(IntroFormTest, WithFilesWaitingItIsNeverShownAndEndsRightAfterItsFirstTick) {
+TEST_F(IntroFormTest, WithFilesWaitingAsItsRunBeginsItEndsAtOnceWithoutATick) {
+    QWidget frame;
+    frame.show();
+    int asked = 0;
+    bool frameEnabled = false;
+    TIntroForm intro(
+        &frame,
+        [&] {
+            ++asked;
+            return true;
+        },
+        [&] { frameEnabled = true; });
+    VisibilityWatcher watcher(&intro);
+    auto guard = failsafe(intro);
+    // Fires at the first turn of the event loop: a run that waited for any tick lets it fire.
+    bool loopTurned = false;
+    QTimer::singleShot(0, &intro, [&] { loopTurned = true; });
+
+    intro.run();
+
+    EXPECT_FALSE(loopTurned) << "the run waited for a tick";
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(frameEnabled);
+    EXPECT_TRUE(oxintro::IntroDone);
+    EXPECT_FALSE(oxintro::IntroFirstTick);
+    EXPECT_FALSE(intro.Timer1->isActive());
+    EXPECT_FALSE(intro.isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(watcher.seenVisible);
+    EXPECT_EQ(watcher.showEvents, 0);
+}
+
+TEST_F(IntroFormTest, WithFilesArrivingBeforeItsFirstTickItIsNeverShownAndEndsRightAfterIt) {
     QWidget frame;
     frame.show();
     QTimer threeSeconds;
@@ -116,6 +148,11 @@ TEST_F(IntroFormTest, WithFilesWaitingItIsNeverShownAndEndsRightAfterItsFirstTic
     intro = std::make_unique<TIntroForm>(
         &frame,
         [&] {
+            // None wait as the run begins; a hand-off brings one before the first tick.
+            if (events.empty()) {
+                events.push_back("run begins");
+                return false;
+            }
             events.push_back("first tick");
             threeSeconds.start(3000);
             return true;
@@ -129,7 +166,8 @@ TEST_F(IntroFormTest, WithFilesWaitingItIsNeverShownAndEndsRightAfterItsFirstTic
 
     intro->run();
 
-    EXPECT_EQ(events, (std::vector<std::string>{"first tick", "done well before 3 s"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"run begins", "first tick", "done well before 3 s"}));
     EXPECT_FALSE(watcher.seenVisible);
     EXPECT_EQ(watcher.showEvents, 0);
     EXPECT_FALSE(intro->isVisible());
@@ -158,7 +196,7 @@ TEST_F(IntroFormTest, WithoutFilesWaitingItShowsCentredAndRefusesToCloseUntilIts
     bool checkedWhileShown = false;
     QTimer::singleShot(0, &intro, [&] {
         ASSERT_TRUE(QTest::qWaitFor([&] { return intro.isVisible(); }, 2000));
-        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(asked, 2) << "as the run begins and at the first tick";
         EXPECT_EQ(intro.size(), QSize(322, 212));
         EXPECT_EQ(intro.pos(), screenCentreFor(intro.size()));
         EXPECT_EQ(QApplication::activeModalWidget(), &intro);
@@ -177,7 +215,7 @@ TEST_F(IntroFormTest, WithoutFilesWaitingItShowsCentredAndRefusesToCloseUntilIts
     intro.run();
 
     EXPECT_TRUE(checkedWhileShown);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked, 2);
     EXPECT_EQ(done, 1);
     EXPECT_TRUE(oxintro::IntroDone);
     EXPECT_FALSE(intro.isVisible());

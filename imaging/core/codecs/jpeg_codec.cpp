@@ -16,10 +16,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "../codec_registry.h"
+#include "../colour/colour_converter.h"
 
 namespace oxim {
 namespace {
@@ -74,7 +78,10 @@ struct ColourPlan {
 
 struct Session {
     Session(ByteSource& source, size_t chunkBytes);
-    ~Session() { jpeg_destroy_decompress(&cinfo); }
+    ~Session() {
+        jpeg_destroy_decompress(&cinfo);
+        std::free(iccData);  // allocated by jpeg_read_icc_profile
+    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -96,11 +103,19 @@ struct Session {
     bool headerRead = false;
     Incident truncation;
     Incident corruption;
+    // The entropy-coded data of the scan ended at a marker other than a restart marker: in a
+    // single-scan file every row below holds filler, never data.
+    Incident scanEnd;
     int corruptionCode = 0;
     int corruptionParams[2] = {};
     char corruptionText[JMSG_LENGTH_MAX] = {};
 
     // Set for decode().
+    bool wantProfile = false;
+    JOCTET* iccData = nullptr;  // the embedded ICC profile, its APP2 chunks joined in order
+    unsigned int iccBytes = 0;
+    std::unique_ptr<ColourConverter> colour;
+    int convertedRows = 0;  // rows of the pass being read that went through `colour`
     ColourPlan plan;
     DecodeOptions options;
     int scaleNum = 8;
@@ -108,7 +123,7 @@ struct Session {
     bool multiScan = false;
     PageSink* sink = nullptr;
     Raster* raster = nullptr;
-    JSAMPARRAY cmykRows = nullptr;
+    std::vector<uint8_t> inkRows;  // kRowsPerRead rows of CMYK samples, for fromCmyk
     Clock::time_point lastPassEnd{};
 };
 
@@ -156,6 +171,8 @@ bool damagesPicture(const jpeg_error_mgr& err) {
     }
 }
 
+bool isRestartMarker(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7; }
+
 Incident incidentHere(const Session& s) {
     return {true, !s.headerRead, s.cinfo.input_scan_number, s.cinfo.input_iMCU_row};
 }
@@ -173,7 +190,10 @@ void onMessage(j_common_ptr cinfo, int level) {
         }
     } else if (code == JWRN_HIT_MARKER && s.truncation.seen) {
         s.truncation.dataLost = true;  // the fake end-of-image marker, met where data was due
-    } else if (damagesPicture(*cinfo->err) && !s.corruption.seen) {
+    } else {
+        if (code == JWRN_HIT_MARKER && !isRestartMarker(s.cinfo.unread_marker) && !s.scanEnd.seen)
+            s.scanEnd = incidentHere(s);
+        if (!damagesPicture(*cinfo->err) || s.corruption.seen) return;
         s.corruption = incidentHere(s);
         s.corruptionCode = code;
         s.corruptionParams[0] = cinfo->err->msg_parm.i[0];
@@ -273,7 +293,14 @@ void openStep(Session& s) {
     } else {
         s.cinfo.src = &s.sourceManager;
     }
+    if (s.wantProfile) jpeg_save_markers(&s.cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&s.cinfo, TRUE);
+}
+
+// Chunks that are missing, repeated or out of number leave no profile (and a warning that does
+// not count as damage).
+void readProfileStep(Session& s) {
+    jpeg_read_icc_profile(&s.cinfo, &s.iccData, &s.iccBytes);
 }
 
 void prepareStep(Session& s) {
@@ -334,29 +361,78 @@ void cmykRowToRgb(const JSAMPLE* cmyk, uint8_t* rgb, JDIMENSION width, bool inve
     }
 }
 
+// A single scan is decoded as it is read: once the data has ended (cut short, or at a marker
+// that ends the scan), the rows past the block row that was being read when it did hold only
+// filler. Writing filler would also touch every row of a picture whose header claims far more
+// than its data holds.
+bool isPastTheData(const Session& s) {
+    if (s.multiScan) return false;
+    const int64_t read = s.cinfo.output_scanline;
+    const int64_t blockRow = rowsPerImcuRow(s.cinfo);
+    return (s.truncation.seen && read >= int64_t(truncatedRows(s)) + blockRow) ||
+           (s.scanEnd.seen && read >= int64_t(rowsAbove(s, s.scanEnd)) + blockRow);
+}
+
+size_t inkStride(const Session& s) {
+    return size_t(s.cinfo.output_width) * 4;
+}
+
+// RGB rows go through the page's profile in place once its conversion is worked out; until
+// then (the first rows, at most) they wait. Answers the rows of the pass that are final.
+int finishRgbRows(Session& s, int decoded, bool mustFinish) {
+    if (!s.colour || s.plan.format != PixelFormat::Rgb24) return decoded;  // grey: the palette
+    if (!mustFinish && !s.colour->isReady()) return s.convertedRows;
+    uint8_t* first = s.raster->row(s.convertedRows);
+    const size_t stride = s.raster->stride();
+    s.colour->convertRows(first, stride, first, stride, s.raster->width(),
+                          decoded - s.convertedRows);
+    s.convertedRows = decoded;
+    return decoded;
+}
+
+// Turns rows just read into their final colours: CMYK into RGB (through a profile, or by the
+// plain formula without one), RGB through the page's profile. Answers the rows of the pass that
+// are final.
+int finishRows(Session& s, JDIMENSION first, JDIMENSION count, bool mustFinish) {
+    const int decoded = int(first + count);
+    if (!s.plan.fromCmyk) return finishRgbRows(s, decoded, mustFinish);
+    if (s.colour) {
+        s.colour->convertRows(s.inkRows.data(), inkStride(s), s.raster->row(int(first)),
+                              s.raster->stride(), s.raster->width(), int(count));
+        return decoded;
+    }
+    for (JDIMENSION i = 0; i < count; ++i)
+        cmykRowToRgb(s.inkRows.data() + i * inkStride(s), s.raster->row(int(first + i)),
+                     s.cinfo.output_width, s.cinfo.saw_Adobe_marker);
+    return decoded;
+}
+
 // Reads one output pass into the raster, reporting rows as they come.
 void readPass(Session& s, int pass) {
     j_decompress_ptr c = &s.cinfo;
     const JDIMENSION height = c->output_height;
-    const bool inverted = s.cinfo.saw_Adobe_marker;
     JSAMPROW rows[kRowsPerRead];
+    int reported = 0;
+    s.convertedRows = 0;
     while (c->output_scanline < height) {
         const JDIMENSION first = c->output_scanline;
         const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, height - first);
         for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = s.plan.fromCmyk ? s.cmykRows[i] : s.raster->row(int(first + i));
-        const JDIMENSION got = jpeg_read_scanlines(c, rows, count);
-        if (got == 0) haltSession(s, Halt::Stalled);
-        if (s.plan.fromCmyk) {
-            for (JDIMENSION i = 0; i < got; ++i)
-                cmykRowToRgb(rows[i], s.raster->row(int(first + i)), c->output_width, inverted);
+            rows[i] = s.plan.fromCmyk ? s.inkRows.data() + i * inkStride(s)
+                                      : s.raster->row(int(first + i));
+        // libjpeg hands out a row group (one or two rows) at a time; a colour profile is
+        // applied to whole bands, which are spread over threads.
+        JDIMENSION got = 0;
+        while (got < count && !isPastTheData(s) && (got == 0 || s.colour)) {
+            const JDIMENSION read = jpeg_read_scanlines(c, rows + got, count - got);
+            if (read == 0) haltSession(s, Halt::Stalled);
+            got += read;
         }
-        if (!s.sink->progress(pass, 0, int(first + got))) haltSession(s, Halt::Cancelled);
-        // A single scan is decoded as it is read: once the data has ended, the rows past the
-        // block row that was being read when it did hold only filler.
-        if (s.truncation.seen && !s.multiScan &&
-            int64_t(c->output_scanline) >= int64_t(truncatedRows(s)) + rowsPerImcuRow(*c))
-            haltSession(s, Halt::DataEnded);
+        const bool lastRows = c->output_scanline >= height || isPastTheData(s);
+        const int ready = finishRows(s, first, got, lastRows);
+        if (ready > reported && !s.sink->progress(pass, 0, ready)) haltSession(s, Halt::Cancelled);
+        reported = std::max(reported, ready);
+        if (isPastTheData(s)) haltSession(s, Halt::DataEnded);
     }
 }
 
@@ -397,9 +473,6 @@ void decodeStep(Session& s) {
         uint64_t(s.raster->byteCount()) * 3 * 64 / scaleArea + kWorkingMemorySlack;
     c->mem->max_memory_to_use = static_cast<long>(std::min(allowance, kWorkingMemoryCap));
     jpeg_start_decompress(c);
-    if (s.plan.fromCmyk)
-        s.cmykRows = (*c->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(c), JPOOL_IMAGE,
-                                             c->output_width * 4, kRowsPerRead);
     if (s.buffered) {
         decodePassByPass(s);
     } else {
@@ -627,6 +700,28 @@ void fillGreyPalette(Raster& raster) {
     for (uint32_t v = 0; v < 256; ++v) raster.palette[v] = 0xFF000000u | (v * 0x010101u);
 }
 
+// The converter from the page's embedded profile, or for CMYK the default one. RGB is
+// converted in place, so its conversion is worked out while the first rows decode.
+std::unique_ptr<ColourConverter> colourConverter(const Session& s) {
+    const std::span<const uint8_t> profile(s.iccData, s.iccBytes);
+    if (s.plan.fromCmyk)
+        return ColourConverter::toSrgb(profile,
+                                       {ColourModel::Cmyk, 1, 0, s.cinfo.saw_Adobe_marker != 0});
+    if (s.plan.format == PixelFormat::Indexed8)
+        return ColourConverter::toSrgb(profile, {ColourModel::Grey});
+    return ColourConverter::toSrgbInBackground(profile, {ColourModel::Rgb});
+}
+
+DecodeError allocateInkRows(Session& s) {
+    if (!s.plan.fromCmyk) return DecodeError::success();
+    try {
+        s.inkRows.assign(inkStride(s) * kRowsPerRead, 0);
+    } catch (const std::bad_alloc&) {
+        return makeError(ErrorCode::OutOfMemory, "not enough memory to decode the JPEG");
+    }
+    return DecodeError::success();
+}
+
 class JpegCodec final : public Codec {
   public:
     std::string_view name() const override { return "jpeg"; }
@@ -656,6 +751,7 @@ class JpegCodec final : public Codec {
                        const DecodeOptions& options) const override {
         if (page != 0) return noSuchPage(page);
         Session s(source, kDecodeChunkBytes);
+        s.wantProfile = true;
         if (!runGuarded(s, openStep)) return sessionResult(s);
         s.headerRead = true;
         bool supported = false;
@@ -663,6 +759,10 @@ class JpegCodec final : public Codec {
         if (!supported) return unsupportedComponents(s.cinfo);
         s.options = options;
         if (!runGuarded(s, prepareStep)) return sessionResult(s);
+        // A profile that cannot be read leaves the page as it is, not broken.
+        if (!runGuarded(s, readProfileStep)) s.halt = Halt::None;
+        s.colour = colourConverter(s);
+        if (DecodeError error = allocateInkRows(s)) return error;
 
         DecodeError refusal;
         Raster* raster =
@@ -673,7 +773,10 @@ class JpegCodec final : public Codec {
                 refusal = makeError(ErrorCode::TooLarge, "the picture cannot be held");
             return refusal;
         }
-        if (s.plan.format == PixelFormat::Indexed8) fillGreyPalette(*raster);
+        if (s.plan.format == PixelFormat::Indexed8) {
+            fillGreyPalette(*raster);
+            if (s.colour) s.colour->convertPalette(raster->palette);
+        }
         s.sink = &sink;
         s.raster = raster;
         runGuarded(s, decodeStep);

@@ -26,6 +26,7 @@
 
 #include "../cielab.h"
 #include "../codec_registry.h"
+#include "../colour/colour_converter.h"
 
 namespace oxim {
 namespace {
@@ -882,12 +883,42 @@ struct RowShape {
     bool associated;
     const uint32_t* colourMap;  // PaletteAlpha: 0xFFRRGGBB for every value of `bits` bits
     const LabToSrgb* lab;       // Lab: the page's conversion
+    const ColourConverter* inks = nullptr;  // CMYK through the page's profile; else the formula
 };
 
 inline void putColour(uint32_t argb, uint8_t* dst) {
     dst[0] = uint8_t(argb >> 16);
     dst[1] = uint8_t(argb >> 8);
     dst[2] = uint8_t(argb);
+}
+
+template <typename T>
+inline void takeAlpha(const RowShape& shape, const uint8_t* src, size_t base, uint8_t* px) {
+    px[3] = to8(sampleAt<T>(src, base + size_t(shape.alpha)));
+    finishAlphaPixel(px, shape.associated);
+}
+
+// The converter reads the inks and passes over the other samples; alpha is taken as for the
+// other kinds.
+template <typename T>
+void convertInkRow(const RowShape& shape, const uint8_t* src, uint8_t* dst, uint32_t count) {
+    shape.inks->convert(src, dst, count);
+    if (shape.alpha < 0) return;
+    for (uint32_t x = 0; x < count; ++x)
+        takeAlpha<T>(shape, src, size_t(x) * size_t(shape.samples), dst + 4 * size_t(x));
+}
+
+// The last ink plane of a pixel: cyan, magenta and yellow wait in the pixel itself.
+template <typename T>
+void convertInkPlanes(const RowShape& shape, const uint8_t* blackPlane, uint8_t* dst,
+                      uint32_t count) {
+    const size_t out = shape.alpha >= 0 ? 4 : 3;
+    std::vector<uint8_t> inks(size_t(count) * 4);
+    for (uint32_t x = 0; x < count; ++x) {
+        std::memcpy(&inks[4 * size_t(x)], dst + x * out, 3);
+        inks[4 * size_t(x) + 3] = to8(sampleAt<T>(blackPlane, x));
+    }
+    shape.inks->convert(inks.data(), dst, count);
 }
 
 template <typename T>
@@ -918,10 +949,7 @@ void convertColourRow(const RowShape& shape, const uint8_t* src, uint8_t* dst, u
                 break;
             }
         }
-        if (alpha) {
-            dst[3] = to8(sampleAt<T>(src, base + size_t(shape.alpha)));
-            finishAlphaPixel(dst, shape.associated);
-        }
+        if (alpha) takeAlpha<T>(shape, src, base, dst);
     }
 }
 
@@ -964,6 +992,10 @@ void convertRow(const RowShape& shape, const uint8_t* src, uint8_t* dst, uint32_
         case Kind::PaletteAlpha:
             return convertPaletteAlphaRow(shape, src, dst, count);
         default:
+            if (shape.inks) {
+                if (shape.bits == 8) return convertInkRow<uint8_t>(shape, src, dst, count);
+                return convertInkRow<uint16_t>(shape, src, dst, count);
+            }
             if (shape.bits == 8) return convertColourRow<uint8_t>(shape, src, dst, count);
             return convertColourRow<uint16_t>(shape, src, dst, count);
     }
@@ -1006,6 +1038,10 @@ void applyPaletteAlphaPlaneRow(const RowShape& shape, int plane, const uint8_t* 
 
 void applyPlaneRow(const RowShape& shape, int plane, bool last, const uint8_t* src, uint8_t* dst,
                    uint32_t count) {
+    if (shape.inks && plane == 3) {
+        if (shape.bits == 8) return convertInkPlanes<uint8_t>(shape, src, dst, count);
+        return convertInkPlanes<uint16_t>(shape, src, dst, count);
+    }
     if (shape.kind == Kind::PaletteAlpha)
         return applyPaletteAlphaPlaneRow(shape, plane, src, dst, count);
     if (shape.bits == 8) return applyPlaneRowT<uint8_t>(shape, plane, last, src, dst, count);
@@ -1061,12 +1097,86 @@ size_t pixelOffset(PixelFormat format, uint32_t x) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The page's colours through its ICC profile
+
+// Where a page's colours are converted: in its palette; as CMYK becomes RGB; or, for pages that
+// are RGB (or grey with alpha) already, in the raster rows before they are reported.
+enum class ColourStage { None, Palette, Inks, Rows };
+
+struct PageColour {
+    ColourStage stage = ColourStage::None;
+    std::unique_ptr<ColourConverter> converter;
+};
+
+std::span<const uint8_t> embeddedProfile(TIFF* tif) {
+    uint32_t bytes = 0;
+    const void* data = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_ICCPROFILE, &bytes, &data) || !data) return {};
+    return {static_cast<const uint8_t*>(data), bytes};
+}
+
+// The stage and the samples the converter is handed there. Pages whose pixels libtiff turned
+// into RGB from another space (CIE L*a*b*, LogLuv) are not what their profile describes.
+ColourStage colourStage(const PageLayout& layout, SampleLayout& samples, int& outputExtra) {
+    const bool grey = layout.photometric == PHOTOMETRIC_MINISBLACK ||
+                      layout.photometric == PHOTOMETRIC_MINISWHITE;
+    outputExtra = layout.format == PixelFormat::Rgba32 ? 1 : 0;
+    if (layout.kind == Kind::Cmyk) {
+        // Separate planes are put together as 8-bit inks in the pixel (convertInkPlanes).
+        samples = layout.separatePlanes
+                      ? SampleLayout{ColourModel::Cmyk}
+                      : SampleLayout{ColourModel::Cmyk, layout.bits / 8, layout.samples - 4};
+        return ColourStage::Inks;
+    }
+    if (layout.format == PixelFormat::Bilevel || layout.format == PixelFormat::Indexed8) {
+        if (!grey && layout.photometric != PHOTOMETRIC_PALETTE) return ColourStage::None;
+        samples.model = grey ? ColourModel::Grey : ColourModel::Rgb;
+        outputExtra = 0;
+        return ColourStage::Palette;
+    }
+    if (grey) {
+        // Grey with alpha is held as RGBA with equal channels: the red is read, the rest passed
+        // over, and the same four bytes written back.
+        samples = {ColourModel::Grey, 1, 3};
+        return ColourStage::Rows;
+    }
+    // Palette pages with alpha are held as RGBA from their colour map.
+    if (layout.photometric != PHOTOMETRIC_RGB && layout.photometric != PHOTOMETRIC_YCBCR &&
+        layout.photometric != PHOTOMETRIC_PALETTE)
+        return ColourStage::None;
+    samples = {ColourModel::Rgb, 1, outputExtra};
+    return ColourStage::Rows;
+}
+
+PageColour pageColour(TIFF* tif, const PageLayout& layout) {
+    SampleLayout samples;
+    int outputExtra = 0;
+    PageColour colour;
+    colour.stage = colourStage(layout, samples, outputExtra);
+    if (colour.stage == ColourStage::None) return {};
+    // Rows are converted in place, so their conversion is worked out while the first rows
+    // decode.
+    const std::span<const uint8_t> profile = embeddedProfile(tif);
+    colour.converter = colour.stage == ColourStage::Rows
+                           ? ColourConverter::toSrgbInBackground(profile, samples, outputExtra)
+                           : ColourConverter::toSrgb(profile, samples, outputExtra);
+    if (!colour.converter) return {};
+    return colour;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Decoding one page
 
 class PageDecoder {
   public:
-    PageDecoder(TiffFile& file, const PageLayout& layout, Raster& raster, PageSink& sink)
-        : file_(file), tif_(file.get()), layout_(layout), raster_(raster), sink_(sink) {
+    PageDecoder(TiffFile& file, const PageLayout& layout, Raster& raster, PageSink& sink,
+                const PageColour& colour)
+        : file_(file),
+          tif_(file.get()),
+          layout_(layout),
+          raster_(raster),
+          sink_(sink),
+          colour_(colour) {
         if (layout.kind == Kind::PaletteAlpha) colourMap_ = readColourMap(tif_, layout.bits);
         if (layout.kind == Kind::Lab) lab_ = labConversion(tif_);
     }
@@ -1081,13 +1191,15 @@ class PageDecoder {
     // The shape of the rows libtiff hands over: the page's, or a single plane's.
     RowShape rowShape() const {
         const bool onePlane = layout_.separatePlanes;
-        return {layout_.kind,
-                layout_.bits,
-                onePlane ? 1 : layout_.samples,
-                layout_.alpha,
-                layout_.associatedAlpha,
-                colourMap_.data(),
-                &lab_};
+        RowShape shape{layout_.kind,
+                       layout_.bits,
+                       onePlane ? 1 : layout_.samples,
+                       layout_.alpha,
+                       layout_.associatedAlpha,
+                       colourMap_.data(),
+                       &lab_};
+        if (colour_.stage == ColourStage::Inks) shape.inks = colour_.converter.get();
+        return shape;
     }
 
     bool usesPlanes() const { return layout_.separatePlanes && layout_.planesUsed > 1; }
@@ -1120,7 +1232,15 @@ class PageDecoder {
         }
     }
 
-    bool progress(uint32_t rowEnd) { return sink_.progress(0, 0, static_cast<int>(rowEnd)); }
+    bool progress(uint32_t rowEnd) {
+        if (colour_.stage == ColourStage::Rows && rowEnd > convertedRows_) {
+            uint8_t* first = raster_.row(static_cast<int>(convertedRows_));
+            colour_.converter->convertRows(first, raster_.stride(), first, raster_.stride(),
+                                           raster_.width(), int(rowEnd - convertedRows_));
+            convertedRows_ = rowEnd;
+        }
+        return sink_.progress(0, 0, static_cast<int>(rowEnd));
+    }
 
     std::string rowText(uint32_t row) const {
         return "row " + std::to_string(row) + " of " + std::to_string(layout_.height);
@@ -1459,6 +1579,8 @@ class PageDecoder {
     PageSink& sink_;
     std::vector<uint32_t> colourMap_;  // PaletteAlpha only
     LabToSrgb lab_;                    // Lab only
+    const PageColour& colour_;
+    uint32_t convertedRows_ = 0;  // rows whose colours the Rows stage has converted
 };
 
 // libtiff reads an 8-bit palette page without a ColorMap as grey (or RGB) without a word; the
@@ -1515,7 +1637,9 @@ class TiffCodec final : public Codec {
                                     layout.format, error);
         if (!raster) return error;
         raster->palette = buildPalette(file.get(), layout);
-        return PageDecoder(file, layout, *raster, sink).run();
+        const PageColour colour = pageColour(file.get(), layout);
+        if (colour.stage == ColourStage::Palette) colour.converter->convertPalette(raster->palette);
+        return PageDecoder(file, layout, *raster, sink, colour).run();
     }
 };
 

@@ -1,13 +1,24 @@
-// The engine's buffer table and workers: status sequence, errors, cancellation, parallel
-// decoding, the suspend mask and downloads.
+// The engine's buffer table and workers: status sequence, errors, files that are not regular,
+// cancellation, parallel decoding, the reduced picture beside the full one, the memory for
+// pictures and the thread that frees it, the suspend mask and downloads.
 #include "core/engine.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <set>
 #include <thread>
 
+#include "support/codec_harness.h"
 #include "support/http_server.h"
+#include "support/pipe_unblocker.h"
 #include "support/test_images.h"
 
 namespace {
@@ -23,7 +34,10 @@ protected:
         engine.setDecodeThrottle(0us);
         engine.setSuspendMask(0);
         engine.setByteLimit(size_t(1) << 30);
+        engine.setChangeListener(nullptr);
         for (int b : used) engine.release(b);
+        engine.pictureMemory().setLimit(oxim::PictureMemory::defaultLimit());
+        engine.pictureMemory().setReclaimObserver(nullptr);
     }
     int buffer() {
         used.push_back(engine.uniqueBuffer());
@@ -121,6 +135,178 @@ TEST_F(EngineTest, AFolderIsNotAnImage) {
     engine.define(b, dir.path().string(), 0);
     EXPECT_TRUE(engine.waitForStatus(b, kDone, 10s) & oxim::kStatusError);
     EXPECT_EQ(engine.snapshot(b).message, "a folder, not an image file");
+}
+
+// Opening a named pipe for reading would wait for a writer for ever; the engine must neither
+// wait nor read anything but a regular file.
+class NonRegularFileTest : public EngineTest {
+  protected:
+    void TearDown() override {
+        if (socketFd >= 0) ::close(socketFd);
+        EngineTest::TearDown();
+        unblockers.clear();
+    }
+    std::string fifo(const std::string& name) {
+        const std::string path = dir.file(name);
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        unblockers.push_back(std::make_unique<oxtest::PipeUnblocker>(QString::fromStdString(path)));
+        return path;
+    }
+    std::string socketFile(const std::string& name) {
+        const std::string path = dir.file(name);
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return path;
+    }
+    // Should a worker wait in an open after all, the test fails instead of hanging.
+    std::vector<std::unique_ptr<oxtest::PipeUnblocker>> unblockers;
+    int socketFd = -1;
+};
+
+TEST_F(NonRegularFileTest, ArePlainlyRefusedAtOnce) {
+    const struct {
+        const char* name;
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {"a named pipe named like an image", fifo("x.gif"), "not an image file: a named pipe"},
+        {"a device", "/dev/zero", "not an image file: a device"},
+        {"a socket", socketFile("s.jpg"), "not an image file: a socket"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool decode : {true, false}) {
+            const int b = buffer();
+            if (decode)
+                engine.define(b, c.path, 0);
+            else
+                engine.open(b, c.path, 0);  // on this thread
+            ASSERT_TRUE(engine.waitForStatus(b, kDone, 10s) & oxim::kStatusError);
+            const auto s = engine.snapshot(b);
+            EXPECT_EQ(s.code, static_cast<int>(oxim::ErrorCode::ReadFailed));
+            EXPECT_EQ(s.message, c.message);
+        }
+    }
+}
+
+TEST_F(NonRegularFileTest, MorePipesThanWorkersLeaveDecodingFree) {
+    const unsigned pipes = 2 * std::max(2u, oxim::usableProcessors()) + 1;
+    for (unsigned i = 0; i < pipes; ++i)
+        engine.define(buffer(), fifo("p" + std::to_string(i) + ".tif"), 0);
+    const int picture = buffer();
+    engine.define(picture, bmp("after.bmp", 6, 4), 0);
+    EXPECT_EQ(engine.waitForStatus(picture, kDone, 10s), 7u);
+    for (unsigned i = 0; i < pipes; ++i)
+        EXPECT_TRUE(engine.waitForStatus(used[i], kDone, 10s) & oxim::kStatusError);
+}
+
+TEST_F(EngineTest, AHeaderClaimingAHugePictureOverTinyDataWritesNoRowItDoesNotHave) {
+    // 45 x 37 pixels of data under a header claiming 65500 x 65500 (4 GiB of grey).
+    const int b = buffer();
+    engine.define(b, oxtest::fixture("jpeg/claims_65500x65500.jpg"), 0);
+    ASSERT_TRUE(engine.waitForStatus(b, kDone, 60s) & oxim::kStatusError);
+    const auto s = engine.snapshot(b);
+    EXPECT_EQ(s.info.width, 65500);
+    EXPECT_NE(s.message.find("65500"), std::string::npos) << s.message;
+    // Rows past the data would be filler written over gigabytes of untouched pages.
+    EXPECT_LE(s.progress.rowEnd, 16) << s.message;
+}
+
+TEST_F(EngineTest, PicturesPastWhatIsLeftOfTheirMemoryFailWithTheirSizeAndOthersKeepTheirs) {
+    // Each 400 x 400 RGB picture takes 480,000 bytes: two fit in 1,000,000, a third does not.
+    engine.pictureMemory().setLimit(1000000);
+    const int first = buffer(), second = buffer(), third = buffer();
+    for (int b : {first, second}) engine.define(b, bmp("k.bmp", 400, 400), 0);
+    for (int b : {first, second}) ASSERT_EQ(engine.waitForStatus(b, kDone, 10s), 7u);
+
+    engine.define(third, bmp("t.bmp", 400, 400), 0);
+    ASSERT_TRUE(engine.waitForStatus(third, kDone, 10s) & oxim::kStatusError);
+    const auto refused = engine.snapshot(third);
+    EXPECT_EQ(refused.code, static_cast<int>(oxim::ErrorCode::TooLarge));
+    EXPECT_EQ(refused.message,
+              "image too large: 400 x 400 needs 469 KiB, more than the 39 KiB left of the 977 KiB "
+              "for pictures");
+    for (int b : {first, second}) {
+        EXPECT_EQ(engine.status(b), 7u);
+        EXPECT_TRUE(engine.snapshot(b).raster);
+    }
+
+    // A released picture gives its memory back.
+    engine.release(first);
+    engine.define(third, bmp("t.bmp", 400, 400), 0);
+    EXPECT_EQ(engine.waitForStatus(third, kDone, 10s), 7u);
+}
+
+// Freeing the pixels of a picture of gigabytes takes the system a noticeable time, which the
+// thread that lets it go (the user-interface thread, releasing a buffer) must not spend.
+TEST_F(EngineTest, RedefiningOrReleasingFreesTheOldPixelsOnAnotherThread) {
+    std::mutex mutex;
+    std::condition_variable freed;
+    std::vector<std::pair<size_t, std::thread::id>> frees;
+    engine.pictureMemory().setReclaimObserver([&](size_t bytes) {
+        std::lock_guard lock(mutex);
+        frees.emplace_back(bytes, std::this_thread::get_id());
+        freed.notify_all();
+    });
+    const std::string large = bmp("large.bmp", 700, 700);  // 1.4 MiB of pixels
+    const size_t pixels = 700 * 2100;
+    for (bool release : {true, false}) {
+        SCOPED_TRACE(release ? "released" : "defined again");
+        const int b = buffer();
+        engine.define(b, large, 0);
+        ASSERT_EQ(engine.waitForStatus(b, kDone, 10s), 7u);
+        {
+            std::lock_guard lock(mutex);
+            frees.clear();
+        }
+        if (release)
+            engine.release(b);
+        else
+            engine.define(b, bmp("small.bmp", 3, 3), 0);
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(freed.wait_for(lock, 10s, [&] { return !frees.empty(); }));
+        EXPECT_EQ(frees.front().first, pixels);
+        EXPECT_NE(frees.front().second, std::this_thread::get_id());
+    }
+}
+
+// With a view that shows the picture small, a JPEG decodes a reduced picture beside the full
+// one: the reduced one comes first, the full one has begun by then rather than after it, and
+// the reduced one goes once the full one is complete.
+TEST_F(EngineTest, AReducedPictureComesFirstBesideTheFullDecodeAndGoesWhenItIsDone) {
+    struct Seen {
+        bool preview = false;
+        bool fullBegunByThen = false;
+        bool decodedBeforePreview = false;
+    };
+    std::mutex mutex;
+    Seen seen;
+    const int b = buffer();
+    engine.setChangeListener([&](int changed) {
+        if (changed != b) return;
+        const auto s = engine.snapshot(b);
+        std::lock_guard lock(mutex);
+        if ((s.status & oxim::kStatusDecoded) && !seen.preview) seen.decodedBeforePreview = true;
+        if (s.preview && !seen.preview) {
+            seen.preview = true;
+            seen.fullBegunByThen = s.raster != nullptr;
+        }
+    });
+    engine.setDisplayHint(b, {100, 100, 0, 0});
+    engine.setDecodeThrottle(3ms);
+    engine.define(b, oxtest::fixture("jpeg/big_301x203.jpg"), 0);
+    ASSERT_EQ(engine.waitForStatus(b, kDone, 20s), 7u);
+    engine.setChangeListener(nullptr);
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(seen.preview);
+    EXPECT_FALSE(seen.decodedBeforePreview);
+    EXPECT_TRUE(seen.fullBegunByThen);
+    const auto done = engine.snapshot(b);
+    EXPECT_FALSE(done.preview) << "the reduced picture stays after the full one is complete";
+    EXPECT_EQ(done.raster->width(), 301);
 }
 
 TEST_F(EngineTest, ImagesOverTheByteLimitAreRefusedWithTheirSize) {

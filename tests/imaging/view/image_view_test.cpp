@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
 #include <set>
@@ -42,6 +43,8 @@ protected:
     }
     void TearDown() override {
         Engine::instance().setDecodeThrottle(0us);
+        Engine::instance().setSuspendPause(Engine::kSuspendPause);
+        IM_SetSuspendMask(0);
         oxplatform::setScreenDepthForTesting(0);
         IM_DefineImage(buffer, "");
         IM_DeInit();
@@ -411,6 +414,48 @@ TEST_F(ViewTest, InputOfAMaskedKindOnTheViewPausesDecoding) {
     }
     EXPECT_LE(rows() - held, 16);
     IM_SetSuspendMask(0);
+}
+
+// The paints that bring a view up (showing, laying out, its window activated) and those that
+// show its decoding progress are its own: pausing the decode for them would only delay the
+// picture. Paints asked from outside once a picture shows are the user's.
+TEST_F(ViewTest, OnlyPaintsFromOutsideOnceAPictureShowsPauseDecoding) {
+    Engine& engine = Engine::instance();
+    engine.setSuspendPause(std::chrono::hours(1));  // a pause, once begun, outlasts the test
+    IM_SetSuspendMask(oxim::kInputPaints);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    settle();
+    // Before any picture: however often the view is painted, it is its own doing.
+    widget.repaint();
+    widget.repaint();
+    EXPECT_FALSE(engine.pausedForInput());
+
+    // Its first picture and the paints that show it arriving.
+    IM_SetViewOptions(&widget, kTopLeft | 128);
+    IM_DefineImage(buffer, pattern(37, 21).c_str());
+    ASSERT_EQ(engine.waitForStatus(buffer, oxim::kStatusDecoded | oxim::kStatusError, 10s), 7u);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !oxim::ImageView::find(&widget)->drawnRect().isEmpty(); }, 5000));
+    settle();
+    EXPECT_FALSE(engine.pausedForInput());
+
+    widget.repaint();  // asked from outside, not by the view
+    EXPECT_TRUE(engine.pausedForInput());
+    EXPECT_EQ(grab().pixel(0, 0), source(0, 0)) << "the picture was painted";
+}
+
+TEST_F(ViewTest, TheFirstPictureHookHearsOfEachDefinitionsFirstPaintedPicture) {
+    std::vector<QWidget*> heard;
+    IM_SetFirstPictureHook([&](QWidget* view) { heard.push_back(view); });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    widget.repaint();
+    EXPECT_TRUE(heard.empty()) << "nothing to show yet";
+    for (const auto& [w, h] : {std::pair{20, 10}, std::pair{30, 12}}) {
+        show(pattern(w, h), kTopLeft, 100);
+        widget.repaint();
+    }
+    IM_SetFirstPictureHook(nullptr);
+    EXPECT_EQ(heard, (std::vector<QWidget*>{&widget, &widget}));
 }
 
 TEST_F(ViewTest, FitModesSurviveOptionChangesButPercentagesToo) {

@@ -642,6 +642,26 @@ TEST(JpegCodecTest, HugeSizesAreRefusedBeforeAnythingBigIsAllocated) {
     }
 }
 
+// A header may claim far more than the data holds. The rows past the data would be filler,
+// written over gigabytes of pages that were never touched: a file of one scan stops where its
+// data ends (at a marker that is not a restart marker), with the rows it had.
+TEST(JpegCodecTest, AHeaderClaimingMoreRowsThanItsDataStopsWhereTheDataEnds) {
+    struct Case {
+        const char* file;
+        int width, height;
+    };
+    for (const Case& c : {Case{"grey.jpg", 8000, 8000}, Case{"baseline_420.jpg", 4000, 4000},
+                          Case{"restart_rows.jpg", 45, 4000}}) {
+        SCOPED_TRACE(c.file);
+        const auto d = oxtest::decodeBytes(codec(), withSize(jpegBytes(c.file), c.width, c.height));
+        EXPECT_EQ(d.error.code, ErrorCode::Corrupt) << d.error.text;
+        EXPECT_EQ(d.error.text.rfind("corrupt JPEG data at row", 0), 0u) << d.error.text;
+        ASSERT_FALSE(d.calls.empty());
+        // A few rows of blocks past the data at most, of the thousands claimed.
+        EXPECT_LE(d.calls.back().rowEnd, 100) << "rows of filler were written";
+    }
+}
+
 TEST(JpegCodecTest, OnlyPageZeroExists) {
     const Bytes data = jpegBytes("baseline_420.jpg");
     oxim::MemorySource source(data);
