@@ -61,37 +61,17 @@ QString absoluteFolder(const QString& folder) {
     return QDir::cleanPath(QDir::current().absoluteFilePath(folder));
 }
 
-// Changes the list makes itself are not the user's.
-class QuietScope {
-public:
-    explicit QuietScope(bool& quiet) : quiet_(quiet), was_(quiet) { quiet_ = true; }
-    ~QuietScope() { quiet_ = was_; }
-
-private:
-    bool& quiet_;
-    bool was_;
-};
-
 }  // namespace
 
 FileList::FileList(QWidget* parent)
-    : QListView(parent),
+    : ListBox(parent),
       directory_(absoluteFolder(QStringLiteral("."))),
       model_(new Model(names_, this)) {
     setProperty("oxKind", QStringLiteral("FileList"));
-    setModel(model_);
+    setRowModel(model_);
     setItemDelegate(new RowDelegate(this));
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideRight);
-    auto userChange = [this] {
-        if (!quiet_) userChanged_ = true;
-    };
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, userChange);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, userChange);
     reread();
 }
 
@@ -122,7 +102,7 @@ void FileList::Update() {
 }
 
 void FileList::reread() {
-    QuietScope quiet(quiet_);
+    const Quiet quiet(*this);
     model_->reset([this] { listFiles(directory_, mask_, types_, names_); });
     // The first item is current, unselected, as in a freshly filled list.
     if (!names_.isEmpty())
@@ -136,40 +116,6 @@ void FileList::Change() {
         fileEdit_->setText(current.isEmpty() ? Mask() : names_[ItemIndex()]);
     }
     if (OnChange) OnChange();
-}
-
-QModelIndex FileList::indexOf(int row) const {
-    return model_->index(row, 0);
-}
-
-int FileList::ItemIndex() const {
-    const QModelIndex current = currentIndex();
-    return current.isValid() ? current.row() : -1;
-}
-
-void FileList::setItemIndex(int row) {
-    QuietScope quiet(quiet_);
-    selectionModel()->setCurrentIndex(indexOf(row), QItemSelectionModel::NoUpdate);
-}
-
-bool FileList::Selected(int row) const {
-    return row >= 0 && row < count() && selectionModel()->isSelected(indexOf(row));
-}
-
-void FileList::setSelected(int row, bool selected) {
-    if (row < 0 || row >= count()) return;
-    QuietScope quiet(quiet_);
-    selectionModel()->select(
-        indexOf(row), selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
-}
-
-int FileList::SelCount() const {
-    return int(selectionModel()->selectedRows().size());
-}
-
-void FileList::DeselectAll() {
-    QuietScope quiet(quiet_);
-    selectionModel()->clearSelection();
 }
 
 int FileList::TopIndex() const {
@@ -195,14 +141,14 @@ QString FileList::pathOf(const QString& name) const {
 
 void FileList::removeItem(int row) {
     if (row < 0 || row >= count()) return;
-    QuietScope quiet(quiet_);
+    const Quiet quiet(*this);
     model_->remove(row, [&] { names_.removeAt(row); });
 }
 
 int FileList::insertItem(const QString& name) {
     const int row =
         int(std::upper_bound(names_.begin(), names_.end(), name, fileNameLess) - names_.begin());
-    QuietScope quiet(quiet_);
+    const Quiet quiet(*this);
     model_->insert(row, [&] { names_.insert(row, name); });
     return row;
 }
@@ -235,36 +181,14 @@ void FileList::keepIntegralHeight() {
     sizing_ = false;
 }
 
-template <typename Input>
-void FileList::userInput(Input input) {
-    const int before = ItemIndex();
-    userChanged_ = false;
-    input();
-    if (!userChanged_) return;
-    userChanged_ = false;
-    if (OnClick) OnClick();
+void FileList::userChanged(int before) {
+    ListBox::userChanged(before);
     if (ItemIndex() != before) Change();
 }
 
-void FileList::mousePressEvent(QMouseEvent* event) {
-    userInput([&] { QListView::mousePressEvent(event); });
-}
-
-void FileList::mouseReleaseEvent(QMouseEvent* event) {
-    userInput([&] { QListView::mouseReleaseEvent(event); });
-}
-
-void FileList::mouseMoveEvent(QMouseEvent* event) {
-    userInput([&] { QListView::mouseMoveEvent(event); });
-}
-
 void FileList::mouseDoubleClickEvent(QMouseEvent* event) {
-    userInput([&] { QListView::mouseDoubleClickEvent(event); });
+    ListBox::mouseDoubleClickEvent(event);
     if (OnDblClick) OnDblClick();
-}
-
-void FileList::keyPressEvent(QKeyEvent* event) {
-    userInput([&] { QListView::keyPressEvent(event); });
 }
 
 void FileList::focusInEvent(QFocusEvent* event) {

@@ -10,18 +10,18 @@
 // below raise no event except OnChange after a re-read. UI thread only.
 #pragma once
 
-#include <QListView>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
 
 #include "platform/file_names.h"
+#include "platform/list_box.h"
 
 class QLineEdit;
 
 namespace oxplatform {
 
-class FileList : public QListView {
+class FileList : public ListBox {
     Q_OBJECT
 public:
     // Lists the current folder with the mask "*.*".
@@ -42,14 +42,6 @@ public:
 
     int count() const { return int(names_.size()); }
     const QStringList& Items() const { return names_; }
-    // The current (focused) item, -1 for none.
-    int ItemIndex() const;
-    void setItemIndex(int row);
-    bool Selected(int row) const;
-    void setSelected(int row, bool selected);
-    int SelCount() const;
-    // Clears the selection of every item.
-    void DeselectAll();
     // The first visible row, and scrolling so that `row` is it (as far as the list scrolls).
     int TopIndex() const;
     void setTopIndex(int row);
@@ -72,27 +64,21 @@ public:
     void setIntegralHeight(bool on);
     bool IntegralHeight() const { return integralHeight_; }
 
-    std::function<void()> OnClick, OnChange, OnDblClick, OnEnter;
+    std::function<void()> OnChange, OnDblClick, OnEnter;
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+  protected:
+    // OnClick, then OnChange when the current item moved.
+    void userChanged(int before) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Model;
     class RowDelegate;
-    // Runs a user's input through the list and raises the events it calls for.
-    template <typename Input>
-    void userInput(Input input);
     void Change();
     void reread();
     void keepIntegralHeight();
-    QModelIndex indexOf(int row) const;
 
     QString directory_;
     FileMask mask_;
@@ -103,9 +89,6 @@ private:
     int itemHeight_ = 16;
     bool integralHeight_ = false;
     bool sizing_ = false;
-    // Set while the list changes its own selection, so that only the user's changes count.
-    bool quiet_ = false;
-    bool userChanged_ = false;
 };
 
 }  // namespace oxplatform

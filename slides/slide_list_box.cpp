@@ -61,38 +61,14 @@ class SlideListBox::RowDelegate : public QStyledItemDelegate {
     const SlideListBox* list_;
 };
 
-namespace {
-
-// Changes the list makes itself are not the user's.
-class QuietScope {
-  public:
-    explicit QuietScope(bool& quiet) : quiet_(quiet), was_(quiet) { quiet_ = true; }
-    ~QuietScope() { quiet_ = was_; }
-
-  private:
-    bool& quiet_;
-    bool was_;
-};
-
-}  // namespace
-
-SlideListBox::SlideListBox(QWidget* parent) : QListView(parent), model_(new Model(this)) {
+SlideListBox::SlideListBox(QWidget* parent) : ListBox(parent), model_(new Model(this)) {
     model_->setParent(this);
-    setModel(model_);
+    setRowModel(model_);
     setItemDelegate(new RowDelegate(this));
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setResizeMode(QListView::Adjust);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // A path wider than the list is cut off at its edge; the list never scrolls sideways.
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideNone);
     setWordWrap(false);
-    auto userChange = [this] {
-        if (!quiet_) userChanged_ = true;
-    };
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, userChange);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, userChange);
 }
 
 SlideListBox::~SlideListBox() = default;
@@ -103,7 +79,7 @@ void SlideListBox::append(const SlideEntry& entry) {
 
 void SlideListBox::append(const std::vector<SlideEntry>& entries) {
     if (entries.empty()) return;
-    QuietScope quiet(quiet_);
+    const Quiet quiet(*this);
     const int first = count();
     model_->insertRows(first, first + int(entries.size()) - 1,
                        [&] { entries_.insert(entries_.end(), entries.begin(), entries.end()); });
@@ -111,48 +87,18 @@ void SlideListBox::append(const std::vector<SlideEntry>& entries) {
 
 void SlideListBox::removeAt(int row) {
     if (row < 0 || row >= count()) return;
-    QuietScope quiet(quiet_);
+    const Quiet quiet(*this);
     model_->removeRow(row, [&] { entries_.erase(entries_.begin() + row); });
 }
 
 void SlideListBox::clear() {
-    QuietScope quiet(quiet_);
+    const Quiet quiet(*this);
     model_->reset([&] { entries_.clear(); });
-}
-
-QModelIndex SlideListBox::indexOf(int row) const {
-    return model_->index(row, 0);
-}
-
-int SlideListBox::ItemIndex() const {
-    const QModelIndex current = currentIndex();
-    return current.isValid() ? current.row() : -1;
-}
-
-void SlideListBox::setItemIndex(int row) {
-    QuietScope quiet(quiet_);
-    selectionModel()->setCurrentIndex(indexOf(row), QItemSelectionModel::NoUpdate);
-}
-
-bool SlideListBox::Selected(int row) const {
-    return row >= 0 && row < count() && selectionModel()->isSelected(indexOf(row));
-}
-
-void SlideListBox::setSelected(int row, bool selected) {
-    if (row < 0 || row >= count()) return;
-    QuietScope quiet(quiet_);
-    selectionModel()->select(
-        indexOf(row), selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
-}
-
-void SlideListBox::DeselectAll() {
-    QuietScope quiet(quiet_);
-    selectionModel()->clearSelection();
 }
 
 void SlideListBox::selectOnly(int row) {
     if (row < 0 || row >= count()) return;
-    QuietScope quiet(quiet_);
+    const Quiet quiet(*this);
     selectionModel()->setCurrentIndex(indexOf(row), QItemSelectionModel::ClearAndSelect);
 }
 
@@ -165,31 +111,6 @@ void SlideListBox::setShownFolder(const TSlideFolder* folder) {
 QString SlideListBox::shownText(int row) const {
     const SlideEntry& e = entry(row);
     return e.Folder == shownFolder_ ? e.Name : e.FullPath();
-}
-
-template <typename Input>
-void SlideListBox::userInput(Input input) {
-    userChanged_ = false;
-    input();
-    if (!userChanged_) return;
-    userChanged_ = false;
-    if (OnClick) OnClick();
-}
-
-void SlideListBox::mousePressEvent(QMouseEvent* event) {
-    userInput([&] { QListView::mousePressEvent(event); });
-}
-
-void SlideListBox::mouseReleaseEvent(QMouseEvent* event) {
-    userInput([&] { QListView::mouseReleaseEvent(event); });
-}
-
-void SlideListBox::mouseMoveEvent(QMouseEvent* event) {
-    userInput([&] { QListView::mouseMoveEvent(event); });
-}
-
-void SlideListBox::keyPressEvent(QKeyEvent* event) {
-    userInput([&] { QListView::keyPressEvent(event); });
 }
 
 }  // namespace oxslides

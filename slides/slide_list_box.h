@@ -8,15 +8,15 @@
 // the selection or the current row (mouse or keys). UI thread only.
 #pragma once
 
-#include <QListView>
 #include <functional>
 #include <vector>
 
+#include "platform/list_box.h"
 #include "slides/slide_list.h"
 
 namespace oxslides {
 
-class SlideListBox : public QListView {
+class SlideListBox : public oxplatform::ListBox {
     Q_OBJECT
   public:
     explicit SlideListBox(QWidget* parent = nullptr);
@@ -32,12 +32,6 @@ class SlideListBox : public QListView {
     void removeAt(int row);
     void clear();
 
-    // The current (focused) row, -1 for none.
-    int ItemIndex() const;
-    void setItemIndex(int row);
-    bool Selected(int row) const;
-    void setSelected(int row, bool selected);
-    void DeselectAll();
     // The row made current and the only one selected.
     void selectOnly(int row);
 
@@ -47,26 +41,13 @@ class SlideListBox : public QListView {
     // The text row `row` shows (SelSldListBoxDrawItem).
     QString shownText(int row) const;
 
-    std::function<void()> OnClick;
-
-  protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
   private:
     class Model;
     class RowDelegate;
-    template <typename Input>
-    void userInput(Input input);
-    QModelIndex indexOf(int row) const;
 
     std::vector<SlideEntry> entries_;
     const TSlideFolder* shownFolder_ = nullptr;
     Model* model_;
-    bool quiet_ = false;
-    bool userChanged_ = false;
 };
 
 }  // namespace oxslides
