@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/program_state.h"
+#include "app/program.h"
 #include "app/titles.h"
 #include "platform/message_seam.h"
 
@@ -132,14 +132,14 @@ CommandLine readCommandLine(const QStringList& arguments, const QString& typedIn
     return result;
 }
 
-void adoptCommandLine(const CommandLine& commandLine) {
+void adoptCommandLine(const CommandLine& commandLine, Program& program) {
     {
-        std::lock_guard lock(PendingLock);
-        if (PendingFiles) PendingFiles->append(commandLine.PendingFiles);
+        std::lock_guard lock(program.PendingLock);
+        if (program.PendingFiles) program.PendingFiles->append(commandLine.PendingFiles);
     }
-    PrintMode = commandLine.PrintMode;
-    MaximizeFirstImage = commandLine.MaximizeFirstImage;
-    StartMaximized = commandLine.StartMaximized;
+    program.PrintMode = commandLine.PrintMode;
+    program.MaximizeFirstImage = commandLine.MaximizeFirstImage;
+    program.StartMaximized = commandLine.StartMaximized;
 }
 
 }  // namespace oxapp

@@ -53,8 +53,10 @@ QString unknownOptionText(const QString& option);
 // name, even one beginning with "/". Blocks while a message box shows.
 CommandLine readCommandLine(const QStringList& arguments, const QString& typedIn);
 
-// Stores the parts that outlive start-up in the program-wide state (program_state.h): the
-// waiting files (appended, under PendingLock), PrintMode, MaximizeFirstImage, StartMaximized.
-void adoptCommandLine(const CommandLine& commandLine);
+class Program;
+
+// Stores the parts that outlive start-up in `program`: the waiting files (appended, under
+// PendingLock), PrintMode, MaximizeFirstImage, StartMaximized.
+void adoptCommandLine(const CommandLine& commandLine, Program& program);
 
 }  // namespace oxapp

@@ -1,6 +1,7 @@
 #include "app/frame_browse_link.h"
 
 #include "app/command_line.h"
+#include "app/program.h"
 #include "app/settings.h"
 #include "app/titles.h"
 #include "app/toxview.h"
@@ -8,16 +9,15 @@
 
 namespace oxapp {
 
-oxbrowse::BrowseFrameLink browseFrameLink(TOXView& frame) {
+oxbrowse::BrowseFrameLink browseFrameLink(TOXView& frame, Program& program) {
     oxbrowse::BrowseFrameLink link;
-    link.viewDefaults = [] {
-        const Settings& s = settings();
-        return oxviewer::ViewDefaults{s.Scaling, s.AlignH, s.AlignV, s.DefaultAttributes};
+    Settings& stored = program.settings;
+    link.viewDefaults = [&stored] { return viewDefaults(stored); };
+    link.startupDirectory = [&stored] { return stored.StartupDirectory; };
+    link.storeStartupDirectory = [&stored](const QString& folder) {
+        stored.StartupDirectory = folder;
     };
-    link.startupDirectory = [] { return settings().StartupDirectory; };
-    link.storeStartupDirectory = [](const QString& folder) {
-        settings().StartupDirectory = folder;
-    };
+    link.style = program.style;
     link.checkPath = [](const QString& path) { return CheckPath(path); };
     link.programTitle = [] { return ProgramTitle(); };
     link.showFrame = [&frame](bool shown) {

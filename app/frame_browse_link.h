@@ -14,9 +14,10 @@ class TInfoForm;
 
 namespace oxapp {
 
+class Program;
 class TOXView;
 
-oxbrowse::BrowseFrameLink browseFrameLink(TOXView& frame);
+oxbrowse::BrowseFrameLink browseFrameLink(TOXView& frame, Program& program);
 
 // Hides the image info box, if it is shown, for the object's life; it then shows again if it
 // still exists.

@@ -3,7 +3,7 @@
 #include <QMenu>
 
 #include "app/frame_browse_link.h"
-#include "app/program_state.h"
+#include "app/program.h"
 #include "app/toxview.h"
 #include "browse/open_image_dialog.h"
 #include "platform/message_seam.h"
@@ -19,24 +19,26 @@ namespace {
 // frame comes back as it was: no bulk operation, the normal cursor, its Window menu and "&Open
 // ..." usable, the info box where it was, and no reference to a dialog that is gone.
 class OpenDialogRun {
-public:
-    explicit OpenDialogRun(TOXView& frame) : frame_(frame), infoBox_(frame) {}
+  public:
+    OpenDialogRun(TOXView& frame, Program& program)
+        : frame_(frame), program_(program), infoBox_(frame) {}
     ~OpenDialogRun() {
-        OpenImageDialog = nullptr;
-        BulkWindowOp = false;
+        frame_.OpenImageDialog = nullptr;
+        program_.BulkWindowOp = false;
         oxplatform::setNormalCursor();
         frame_.menu("Window")->menuAction()->setVisible(true);
         frame_.item("OpenFile")->setEnabled(true);
     }
 
-private:
+  private:
     TOXView& frame_;
+    Program& program_;
     const InfoBoxHidden infoBox_;
 };
 
-oxbrowse::TOpnFile::FrameLink openDialogLink(TOXView& frame) {
+oxbrowse::TOpnFile::FrameLink openDialogLink(TOXView& frame, Program& program) {
     oxbrowse::TOpnFile::FrameLink link;
-    link.panel = browseFrameLink(frame);
+    link.panel = browseFrameLink(frame, program);
     link.openImageWindow = [&frame](const QString& path) { return frame.openImageWindow(path); };
     link.focusNewestWindow = [&frame] {
         if (!frame.LastWindow) return;
@@ -44,20 +46,20 @@ oxbrowse::TOpnFile::FrameLink openDialogLink(TOXView& frame) {
         frame.LastWindow->setFocus();
     };
     link.refreshMenus = [&frame] { frame.RefreshMenus(); };
-    link.setBulkWindowOp = [](bool raised) { BulkWindowOp = raised; };
+    link.setBulkWindowOp = [&program](bool raised) { program.BulkWindowOp = raised; };
     link.showWindowMenu = [&frame](bool shown) {
         frame.menu("Window")->menuAction()->setVisible(shown);
     };
     link.enableOpenFile = [&frame] { frame.item("OpenFile")->setEnabled(true); };
-    link.destroyed = [] { OpenImageDialog = nullptr; };
+    link.destroyed = [&frame] { frame.OpenImageDialog = nullptr; };
     return link;
 }
 
 }  // namespace
 
 void TOXView::OpenFileClick() {
-    const OpenDialogRun run(*this);
-    oxbrowse::TOpnFile dialog(openDialogLink(*this), this);
+    const OpenDialogRun run(*this, program_);
+    oxbrowse::TOpnFile dialog(openDialogLink(*this, program_), this);
     OpenImageDialog = &dialog;
     oxplatform::runModal(&dialog);
 }

@@ -1,7 +1,7 @@
 // The frame's Options commands "P&references ..." and "&Display ...": the settings the
 // preferences dialog edits, mapped to and from it, and the previews that take the defaults
 // when it closes.
-#include "app/program_state.h"
+#include "app/program.h"
 #include "app/settings.h"
 #include "app/toxview.h"
 #include "imaging/view/orvexv.h"
@@ -13,13 +13,11 @@ namespace oxapp {
 
 namespace {
 
-oxprefs::PrefDefaults storedDefaults() {
-    const Settings& s = settings();
+oxprefs::PrefDefaults storedDefaults(const Settings& s) {
     return {s.Scaling, s.AlignH, s.AlignV, s.DefaultAttributes, s.SuspendMask};
 }
 
-void keepDefaults(const oxprefs::PrefDefaults& defaults) {
-    Settings& s = settings();
+void keepDefaults(Settings& s, const oxprefs::PrefDefaults& defaults) {
     s.Scaling = defaults.scale;
     s.AlignH = defaults.alignH;
     s.AlignV = defaults.alignV;
@@ -28,33 +26,30 @@ void keepDefaults(const oxprefs::PrefDefaults& defaults) {
 }
 
 // The browse windows show their preview in the control named OrvexV1.
-void giveDefaultsToPreview(QWidget* window, const oxprefs::PrefDefaults& defaults) {
-    auto* preview = window ? window->findChild<oxim::TOrvexV*>("OrvexV1") : nullptr;
-    if (!preview) return;
-    preview->setScale(defaults.scale);
-    preview->setAlignH(defaults.alignH);
-    preview->setAlignV(defaults.alignV);
-    preview->setAttributes(defaults.attributes);
+void giveDefaultsToPreview(QWidget* window, const oxviewer::ViewDefaults& defaults) {
+    if (auto* preview = window ? window->findChild<oxim::TOrvexV*>("OrvexV1") : nullptr)
+        oxviewer::giveViewDefaults(*preview, defaults);
 }
 
 }  // namespace
 
-oxprefs::PrefDefaults TOXView::Preferences1Click() {
-    oxprefs::PrefDefaults defaults = storedDefaults();
+oxviewer::ViewDefaults TOXView::Preferences1Click() {
+    oxprefs::PrefDefaults defaults = storedDefaults(program_.settings);
     oxprefs::TPrefForm::Hooks hooks;
     // Image windows that open while the dialog is up (a hand-off) take the changes already.
-    hooks.changed = keepDefaults;
-    hooks.closing = [](const oxprefs::PrefDefaults& left) {
-        giveDefaultsToPreview(OpenImageDialog, left);
-        giveDefaultsToPreview(SlideShowBuilder, left);
+    hooks.changed = [this](const oxprefs::PrefDefaults& changed) {
+        keepDefaults(program_.settings, changed);
     };
-    oxprefs::TPrefForm form(defaults, this, std::move(hooks));
+    hooks.closing = [this](const oxprefs::PrefDefaults&) {
+        giveDefaultsToPreview(OpenImageDialog, viewDefaults(program_.settings));
+    };
+    oxprefs::TPrefForm form(defaults, program_.style, this, std::move(hooks));
     oxplatform::runModal(&form);
-    return defaults;
+    return viewDefaults(program_.settings);
 }
 
 void TOXView::Display1Click() {
-    oxprefs::TDisplayPref dialog(this);
+    oxprefs::TDisplayPref dialog(program_.style, this);
     oxplatform::runModal(&dialog);
 }
 

@@ -2,7 +2,7 @@
 // print layout window modally, handed the frame's image windows and the program's printer.
 #include <QPrinter>
 
-#include "app/program_state.h"
+#include "app/program.h"
 #include "app/toxview.h"
 #include "imaging/view/orvexv.h"
 #include "platform/message_seam.h"
@@ -14,7 +14,8 @@ namespace oxapp {
 
 namespace {
 
-oxprint::PrintFrameLink printLink(TOXView& frame, std::function<bool()> printersInstalled) {
+oxprint::PrintFrameLink printLink(TOXView& frame, bool printMode,
+                                  std::function<bool()> printersInstalled) {
     oxprint::PrintFrameLink link;
     link.imageWindows = [&frame] {
         QList<oxprint::PageSource> sources;
@@ -22,9 +23,9 @@ oxprint::PrintFrameLink printLink(TOXView& frame, std::function<bool()> printers
             sources.append({w->OrvexV1->Buffer(), w->FilePath});
         return sources;
     };
-    link.showFrame = [&frame](bool shown) {
+    link.showFrame = [&frame, printMode](bool shown) {
         // A printing copy never shows its frame.
-        if (PrintMode) return;
+        if (printMode) return;
         if (!shown)
             frame.hide();
         else if (frame.isHidden())
@@ -50,7 +51,9 @@ void TOXView::Print1Click() {
     values.opening = oxprint::PrintOpening::CurrentImage;
     values.currentBuffer = window->OrvexV1->Buffer();
     values.printer = &Printer();
-    oxprint::TPrintForm form(printLink(*this, setup_.printersInstalled), std::move(values), this);
+    values.style = program_.style;
+    oxprint::TPrintForm form(printLink(*this, program_.PrintMode, setup_.printersInstalled),
+                             std::move(values), this);
     oxplatform::runModal(&form);
 }
 
@@ -60,8 +63,9 @@ void TOXView::PrintImage1Click() {
         oxprint::PrintFormValues values;
         values.opening = oxprint::PrintOpening::AllImages;
         values.printer = &Printer();
-        oxprint::TPrintForm form(printLink(*this, setup_.printersInstalled), std::move(values),
-                                 this);
+        values.style = program_.style;
+        oxprint::TPrintForm form(printLink(*this, program_.PrintMode, setup_.printersInstalled),
+                                 std::move(values), this);
         oxplatform::runModal(&form);
     }
     PrintAllImages = false;
@@ -71,12 +75,14 @@ void TOXView::runPrintMode() {
     oxprint::PrintFormValues values;
     values.opening = oxprint::PrintOpening::CommandLine;
     {
-        std::lock_guard lock(PendingLock);
-        if (PendingFiles) values.files = std::exchange(*PendingFiles, {});
+        std::lock_guard lock(program_.PendingLock);
+        if (program_.PendingFiles) values.files = std::exchange(*program_.PendingFiles, {});
     }
     values.printer = &Printer();
+    values.style = program_.style;
     // The frame is never shown, so the window stands on its own.
-    oxprint::TPrintForm form(printLink(*this, setup_.printersInstalled), std::move(values));
+    oxprint::TPrintForm form(printLink(*this, program_.PrintMode, setup_.printersInstalled),
+                             std::move(values));
     oxplatform::runModal(&form);
 }
 

@@ -7,15 +7,13 @@
 #include <QStandardPaths>
 
 #include "app/frame_browse_link.h"
+#include "app/program.h"
 #include "app/program_files.h"
-#include "app/program_state.h"
 #include "app/settings.h"
 #include "app/toxview.h"
 #include "platform/file_dialog.h"
 #include "platform/message_seam.h"
 #include "platform/screen_cursor.h"
-#include "prefs/display_style.h"
-#include "prefs/pref_form.h"
 #include "slides/open_slide.h"
 
 namespace oxapp {
@@ -32,7 +30,7 @@ class BuilderRun {
         frame_.item("SlideShow1")->setEnabled(false);
     }
     ~BuilderRun() {
-        SlideShowBuilder = nullptr;
+        frame_.SlideShowBuilder = nullptr;
         frame_.item("SlideShow1")->setEnabled(true);
         oxplatform::setNormalCursor();
     }
@@ -52,14 +50,12 @@ QString slideShowFolder() {
     return documents.isEmpty() ? QDir::homePath() : documents;
 }
 
-oxslides::SlideShowSettings storedSlideSettings() {
-    const Settings& s = settings();
+oxslides::SlideShowSettings storedSlideSettings(const Settings& s) {
     return {s.SlideShowSlides,     s.ShowFileNames,       s.ShowTitleBar,  s.SlideTime,
             s.SlideRemoveBadFiles, s.SlideRotatedPattern, s.SlideRandomize};
 }
 
-void keepSlideSettings(const oxslides::SlideShowSettings& left) {
-    Settings& s = settings();
+void keepSlideSettings(Settings& s, const oxslides::SlideShowSettings& left) {
     s.SlideShowSlides = left.SlideShowSlides;
     s.ShowFileNames = left.ShowFileNames;
     s.ShowTitleBar = left.ShowTitleBar;
@@ -69,36 +65,31 @@ void keepSlideSettings(const oxslides::SlideShowSettings& left) {
     s.SlideRandomize = left.SlideRandomize;
 }
 
-oxslides::OpenSlideLink builderLink(TOXView& frame) {
+oxslides::OpenSlideLink builderLink(TOXView& frame, Program& program) {
     oxslides::OpenSlideLink link;
-    link.panel = browseFrameLink(frame);
-    link.runPreferences = [&frame] {
-        const oxprefs::PrefDefaults left = frame.Preferences1Click();
-        return oxviewer::ViewDefaults{left.scale, left.alignH, left.alignV, left.attributes};
-    };
+    link.panel = browseFrameLink(frame, program);
+    link.runPreferences = [&frame] { return frame.Preferences1Click(); };
     return link;
 }
 
-void runBuilder(TOXView& frame, const QString& showFile) {
+void runBuilder(TOXView& frame, Program& program, const QString& showFile) {
     const BuilderRun run(frame);
     oxslides::OpenSlideValues values;
-    values.settings = storedSlideSettings();
+    values.settings = storedSlideSettings(program.settings);
     values.showFile = showFile;
     values.programFolder = slideShowFolder();
-    values.slideShowColour =
-        oxprefs::colorFromValue(oxprefs::DisplayColors[oxprefs::kSlideShowSlot]);
     values.blinkOn = frame.SlideShowBlinkOn;
-    oxslides::TOpenSlide builder(builderLink(frame), std::move(values), &frame);
-    SlideShowBuilder = &builder;
+    oxslides::TOpenSlide builder(builderLink(frame, program), std::move(values), &frame);
+    frame.SlideShowBuilder = &builder;
     oxplatform::runModal(&builder);
-    keepSlideSettings(builder.Settings());
+    keepSlideSettings(program.settings, builder.Settings());
     frame.SlideShowBlinkOn = builder.BlinkOn();
 }
 
 }  // namespace
 
 void TOXView::SlideShow1Click() {
-    runBuilder(*this, QString());
+    runBuilder(*this, program_, QString());
 }
 
 void TOXView::OpenSlideShow1Click() {
@@ -109,7 +100,7 @@ void TOXView::OpenSlideShow1Click() {
     setup.filter = QStringLiteral("SLD FILES|*.SLD");
     setup.defaultSuffix = QStringLiteral("SLD");
     const std::optional<QString> file = oxplatform::chooseFile(this, setup);
-    if (file) runBuilder(*this, *file);
+    if (file) runBuilder(*this, program_, *file);
 }
 
 }  // namespace oxapp

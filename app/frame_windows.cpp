@@ -3,14 +3,14 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMenu>
+#include <utility>
 
-#include "app/program_state.h"
+#include "app/program.h"
 #include "app/settings.h"
 #include "app/titles.h"
 #include "app/toxview.h"
 #include "app/window_menu.h"
 #include "im_api.h"
-#include "intro/intro_flags.h"
 #include "imaging/view/orvexv.h"
 #include "maintenance/options_form.h"
 #include "platform/file_transfer.h"
@@ -41,46 +41,56 @@ QList<TImageView*> TOXView::targets() const {
 }
 
 TImageView* TOXView::openImageWindow(const QString& path) {
-    auto* window = new TImageView(mdiArea_);                       // 1
-    window->FilePath = path;                                       // 2
-    window->OrvexV1->setFilename(path);
-    AddMenu(window);                                               // 3
+    auto* window = new TImageView(imageWindowLink(), viewDefaults(program_.settings),
+                                  program_.style, mdiArea_);
+    window->FilePath = path;
+    window->OrvexV1->setFilename(path);  // which starts the decoding
+    AddMenu(window);
     window->show();
-    TestBufferTimer.start();                                       // 4
+    // The poll watches the new window's decoding.
+    TestBufferTimer.start();
     return window;
 }
 
 void TOXView::openPendingFiles() {
-    std::lock_guard lock(PendingLock);
-    if (PrintMode || !oxintro::IntroDone) return;
-    while (PendingFiles && !PendingFiles->isEmpty() && OpenWindowCount < kMaxOpenWindows) {
-        const QString path = PendingFiles->first();
-        PendingFiles->removeFirst();
+    std::lock_guard lock(program_.PendingLock);
+    if (program_.PrintMode || !program_.intro.IntroDone) return;
+    std::optional<QStringList>& pending = program_.PendingFiles;
+    while (pending && !pending->isEmpty() && OpenWindowCount < kMaxOpenWindows) {
+        const QString path = pending->first();
+        pending->removeFirst();
         openImageWindow(path);
-        if (PendingFiles->isEmpty()) {
+        if (pending->isEmpty()) {
             raise();
             activateWindow();
         }
     }
 }
 
-void TOXView::bindWindowHooks() {
-    oxviewer::FrameHooks& hooks = oxviewer::frameHooks();
-    hooks.viewDefaults = [] {
-        const Settings& s = settings();
-        return oxviewer::ViewDefaults{s.Scaling, s.AlignH, s.AlignV, s.DefaultAttributes};
+TImageView::FrameLink TOXView::imageWindowLink() {
+    TImageView::FrameLink link;
+    link.created = [this](TImageView* w) { windowCreated(w); };
+    link.destroyed = [this](TImageView* w) { windowDestroyed(w); };
+    link.activated = [this](TImageView* w) { windowActivated(w); };
+    link.isCurrent = [this](const TImageView* w) { return w == CurrentWindow; };
+    link.zoomIn = [this] { item("ZoomIn10")->trigger(); };
+    link.zoomOut = [this] { item("ZoomOut10")->trigger(); };
+    link.refreshMenus = [this] { RefreshMenus(); };
+    link.formShow = [this] { FormShow(); };
+    link.endProgram = [this] { close(); };
+    link.commonPaletteWindow = [this]() -> QWidget* {
+        return item("OptimizeCommonPalette1")->isChecked() ? this : nullptr;
     };
-    hooks.created = [this](QObject* w) { windowCreated(static_cast<TImageView*>(w)); };
-    hooks.destroyed = [this](QObject* w) { windowDestroyed(static_cast<TImageView*>(w)); };
-    hooks.activated = [this](QObject* w) { windowActivated(static_cast<TImageView*>(w)); };
-    hooks.zoomIn = [this] { item("ZoomIn10")->trigger(); };
-    hooks.zoomOut = [this] { item("ZoomOut10")->trigger(); };
-    hooks.refreshMenus = [this] { RefreshMenus(); };
-    hooks.formShow = [this] { FormShow(); };
-    hooks.endProgram = [this] { close(); };
-    hooks.commonPalette = [this] { return item("OptimizeCommonPalette1")->isChecked(); };
-    hooks.paletteWindow = [this] { return static_cast<QWidget*>(this); };
-    hooks.isCurrent = [this](const QObject* w) { return w == CurrentWindow; };
+    link.takeMaximizeFirstImage = [this] {
+        return std::exchange(program_.MaximizeFirstImage, false);
+    };
+    link.HandCursor = HandCursor;
+    link.ArrowStepCounter = &program_.ArrowStepCounter;
+    link.Info = &program_.info;
+    return link;
+}
+
+void TOXView::followWindowActivation() {
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         // The current image window changes only when another one becomes current; losing the
         // focus to a dialog or the info box keeps it.
@@ -89,12 +99,14 @@ void TOXView::bindWindowHooks() {
 }
 
 void TOXView::setWindowItemsEnabled(bool enabled) {
-    for (const char* name : {"CloseFileMenuItem", "CloseAllMenuItem", "Delete1", "Print1", "PrintImage1"})
+    for (const char* name :
+         {"CloseFileMenuItem", "CloseAllMenuItem", "Delete1", "Print1", "PrintImage1"})
         item(name)->setEnabled(enabled);
 }
 
 void TOXView::windowCreated(TImageView* window) {
-    for (const char* name : {"View1", "Zoom1", "Align1"}) menu(name)->menuAction()->setVisible(true);
+    for (const char* name : {"View1", "Zoom1", "Align1"})
+        menu(name)->menuAction()->setVisible(true);
     ++OpenWindowCount;
     if (!FirstWindow) {
         FirstWindow = LastWindow = window;
@@ -107,8 +119,8 @@ void TOXView::windowCreated(TImageView* window) {
 }
 
 void TOXView::windowDestroyed(TImageView* window) {
-    --OpenWindowCount;                                                        // 2
-    if (window->PrevWindow)                                                   // 4
+    --OpenWindowCount;
+    if (window->PrevWindow)
         window->PrevWindow->NextWindow = window->NextWindow;
     else
         FirstWindow = window->NextWindow;
@@ -116,15 +128,17 @@ void TOXView::windowDestroyed(TImageView* window) {
         window->NextWindow->PrevWindow = window->PrevWindow;
     else
         LastWindow = window->PrevWindow;
-    if (CurrentWindow == window) CurrentWindow = nullptr;                     // 5
-    if (!FirstWindow) {                                                       // 6
+    if (CurrentWindow == window) CurrentWindow = nullptr;
+    // The last window gone, the frame is as it was before the first one came.
+    if (!FirstWindow) {
         setWindowItemsEnabled(false);
         setWindowTitle(ProgramTitle());
         for (const char* name : {"View1", "Zoom1", "Align1"})
             menu(name)->menuAction()->setVisible(false);
     }
-    DeleteMenu(window);                                                       // 7
-    if (filesWaiting()) TestBufferTimer.start();                              // 8
+    DeleteMenu(window);
+    // A file that waited because 100 windows were open may open now.
+    if (program_.filesWaiting()) TestBufferTimer.start();
 }
 
 void TOXView::windowActivated(TImageView* window) {
@@ -134,7 +148,7 @@ void TOXView::windowActivated(TImageView* window) {
     }
     CurrentWindow = window;
     if (window->MenuEntry) window->MenuEntry->setChecked(true);
-    if (!BulkWindowOp) RefreshMenus();
+    if (!program_.BulkWindowOp) RefreshMenus();
 }
 
 void TOXView::AddMenu(TImageView* window) {
@@ -164,28 +178,28 @@ void TOXView::CloseFileClick() {
 }
 
 void TOXView::CloseAllClick() {
-    BulkWindowOp = true;
+    program_.BulkWindowOp = true;
     for (TImageView* w = FirstWindow; w;) {
         TImageView* next = w->NextWindow;
         w->close();
         w = next;
     }
-    BulkWindowOp = false;
+    program_.BulkWindowOp = false;
 }
 
 void TOXView::DeleteClick() {
     if (!CurrentWindow) return;
-    const QString path = CurrentWindow->OrvexV1->Filename();                    // 1
+    const QString path = CurrentWindow->OrvexV1->Filename();
     oxmaintenance::OptionsAnswer answer;
     {
-        oxmaintenance::TOptionsForm dialog(this);                                // 2
+        oxmaintenance::TOptionsForm dialog(program_.style, this);
         dialog.SetupOptions(QString(), QString(),
                             "Delete file:" + oxplatform::withPasswordMasked(path), false,
                             CurrentWindow->OrvexV1->Buffer());
         dialog.setWindowTitle("Delete File");
         answer = dialog.run();
     }
-    if (answer != oxmaintenance::kOptionsYes) return;                            // 3
+    if (answer != oxmaintenance::kOptionsYes) return;
     // The file goes to the trash (or, where there is none, is deleted) before its window
     // closes, and only if that worked, so that a file that stays is reported and stays in view.
     QString reason;
@@ -206,11 +220,12 @@ void TOXView::ImageInfoBox1Click() {
     }
     if (InfoBox) return;
     oxviewer::TInfoForm::FrameLink link;
-    link.ApplyStyle = [](QWidget* box) { oxprefs::ApplyDisplayStyle(box); };
-    link.StoredPosition = [] { return QPoint(settings().ImageInfoX, settings().ImageInfoY); };
-    link.PositionChanged = [](QPoint at) {
-        settings().ImageInfoX = at.x();
-        settings().ImageInfoY = at.y();
+    link.ApplyStyle = [this](QWidget* box) { oxprefs::ApplyDisplayStyle(box, program_.style); };
+    Settings& stored = program_.settings;
+    link.StoredPosition = [&stored] { return QPoint(stored.ImageInfoX, stored.ImageInfoY); };
+    link.PositionChanged = [&stored](QPoint at) {
+        stored.ImageInfoX = at.x();
+        stored.ImageInfoY = at.y();
     };
     link.StartPoll = [this] { TestBufferTimer.start(); };
     link.ActivateFrame = [this] { activateWindow(); };
@@ -218,13 +233,13 @@ void TOXView::ImageInfoBox1Click() {
         if (QAction* a = item("ImageInfoBox1")) a->setChecked(false);
         InfoBox = nullptr;
     };
-    InfoBox = new oxviewer::TInfoForm(link, this);
+    InfoBox = new oxviewer::TInfoForm(program_.info, link, this);
 }
 
 void TOXView::pollWindow(TImageView* window, bool& unfinished) {
     oxviewer::TImageStatus& tracker = window->Tracker;
     if (oxviewer::PollStatus(tracker)) {
-        if (InfoBox && oxviewer::InfoTracker == &tracker) InfoBox->ShowTracker(&tracker);
+        if (InfoBox && program_.info.InfoTracker == &tracker) InfoBox->ShowTracker(&tracker);
         if (tracker.LastStatus >= 0 && (tracker.LastStatus & 8)) {
             window->setWindowTitle(oxplatform::withPasswordMasked(window->OrvexV1->Filename()));
             window->showError(tracker.ErrorText);
@@ -239,13 +254,14 @@ void TOXView::pollWindow(TImageView* window, bool& unfinished) {
 }
 
 void TOXView::TestBufferTimerTimer() {
-    TestBufferTimer.stop();                                                    // 1
-    openPendingFiles();                                                        // 2
-    if (CurrentWindow && CurrentWindow->ZoomChanged) RefreshMenus();           // 3
-    if (InfoBox) InfoBox->HandActivationBack();                                // 4
-    bool unfinished = false;                                                   // 5
+    TestBufferTimer.stop();
+    openPendingFiles();
+    if (CurrentWindow && CurrentWindow->ZoomChanged) RefreshMenus();
+    if (InfoBox) InfoBox->HandActivationBack();
+    // The poll goes on while any window is still opening or decoding.
+    bool unfinished = false;
     for (TImageView* w = FirstWindow; w; w = w->NextWindow) pollWindow(w, unfinished);
-    if (unfinished) TestBufferTimer.start();                                   // 6
+    if (unfinished) TestBufferTimer.start();
 }
 
 }  // namespace oxapp

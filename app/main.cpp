@@ -9,7 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/first_picture_stamp.h"
-#include "app/program_state.h"
+#include "app/program.h"
 #include "app/quit_signals.h"
 #include "app/titles.h"
 #include "app/toxview.h"
@@ -89,19 +89,20 @@ int main(int argc, char** argv) {
     if (!commandLine.PendingFiles.isEmpty() && commandLine.HandOff &&
         handOff(folder, commandLine.PendingFiles))
         return 0;  // the lock goes with it
-    oxapp::adoptCommandLine(commandLine);
+    oxapp::Program program;
+    oxapp::adoptCommandLine(commandLine, program);
 
     oxapp::FrameSetup setup;
     setup.releaseStartupLock = [&lock] {
         if (lock) lock->release();
     };
     setup.runtimeFolder = &folder;
-    oxapp::TOXView frame(std::move(setup));
+    oxapp::TOXView frame(program, std::move(setup));
     oxapp::closeOnTerminationSignals(&frame);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &frame, [&frame] { frame.FormClose(); });
     // A printing copy never shows its frame; the print layout window stands on its own.
-    if (!oxapp::PrintMode) {
-        if (oxapp::StartMaximized)
+    if (!program.PrintMode) {
+        if (program.StartMaximized)
             frame.showMaximized();
         else
             frame.showNormal();

@@ -13,7 +13,8 @@
 namespace oxapp {
 
 SelectWindowDialog::SelectWindowDialog(const QStringList& captions, const QList<int>& tags,
-                                       int current, QWidget* parent)
+                                       int current, const oxprefs::DisplayStyle& style,
+                                       QWidget* parent)
     : QDialog(parent), tags_(tags) {
     setObjectName("SelectWindow");
     setWindowTitle(QStringLiteral("Select Window"));
@@ -32,13 +33,14 @@ SelectWindowDialog::SelectWindowDialog(const QStringList& captions, const QList<
     layout->addWidget(label);
     layout->addWidget(WindowList, 1);
     layout->addWidget(Buttons);
-    oxprefs::ApplyDisplayStyle(this);
+    oxprefs::ApplyDisplayStyle(this, style);
     resize(sizeHint().expandedTo(QSize(480, 360)));
 }
 
 std::optional<int> SelectWindowDialog::choose(const QStringList& captions, const QList<int>& tags,
-                                              int current, QWidget* parent) {
-    SelectWindowDialog dialog(captions, tags, current, parent);
+                                              int current, const oxprefs::DisplayStyle& style,
+                                              QWidget* parent) {
+    SelectWindowDialog dialog(captions, tags, current, style, parent);
     if (oxplatform::runModal(&dialog) != QDialog::Accepted) return std::nullopt;
     const int row = dialog.WindowList->currentRow();
     if (row < 0 || row >= dialog.tags_.size()) return std::nullopt;

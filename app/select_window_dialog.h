@@ -10,24 +10,29 @@
 class QDialogButtonBox;
 class QListWidget;
 
+namespace oxprefs {
+struct DisplayStyle;
+}
+
 namespace oxapp {
 
 class SelectWindowDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     // `captions` are the Window menu's entries ("1 path" ...), `tags` their Tags; the entry
-    // `current` (the current window's) is highlighted first.
+    // `current` (the current window's) is highlighted first. The dialog is styled with `style`.
     SelectWindowDialog(const QStringList& captions, const QList<int>& tags, int current,
-                       QWidget* parent = nullptr);
+                       const oxprefs::DisplayStyle& style, QWidget* parent = nullptr);
 
     // Runs the dialog modally; answers the Tag of the window chosen, or none.
     static std::optional<int> choose(const QStringList& captions, const QList<int>& tags,
-                                     int current, QWidget* parent);
+                                     int current, const oxprefs::DisplayStyle& style,
+                                     QWidget* parent);
 
     QListWidget* WindowList;
     QDialogButtonBox* Buttons;
 
-private:
+  private:
     QList<int> tags_;
 };
 

@@ -20,18 +20,10 @@
 
 namespace oxapp {
 
-QString SettingsFile;
-
-Settings& settings() {
-    static Settings values;
-    return values;
-}
-
 namespace {
 
 using oxplatform::ProfileFile;
-using oxprefs::DisplayColors;
-using oxprefs::DisplayFonts;
+using oxprefs::DisplayStyle;
 
 const QString kSettingsFileName = QStringLiteral("OXView.ini");
 const QString kSystemProfileName = QStringLiteral("Win.ini");
@@ -39,8 +31,11 @@ const QString kMissing = QStringLiteral("*");
 
 enum class Kind { Text, Integer, Boolean };
 
-using Getter = std::function<int()>;
-using Setter = std::function<void(int)>;
+// Every key is read into and written from the variables or the display style tables.
+using Getter = std::function<int(const Settings&, const DisplayStyle&)>;
+using Setter = std::function<void(Settings&, DisplayStyle&, int)>;
+using TextGetter = std::function<QString(const Settings&, const DisplayStyle&)>;
+using TextSetter = std::function<void(Settings&, DisplayStyle&, const QString&)>;
 
 // One key of the settings file: how it is stored, its default, when ReadSettings reads it and
 // the variable it feeds.
@@ -51,16 +46,15 @@ struct Key {
     std::optional<int> fallback = std::nullopt;
     // Position in ReadSettings' order; 0 for keys that are written only.
     int readStep = 0;
-    std::function<QString()> getText;
-    std::function<void(const QString&)> setText;
+    TextGetter getText;
+    TextSetter setText;
     Getter get;
     Setter set;
     // Keys that are written only: their value, or none to leave the key out.
     std::function<std::optional<int>(const FrameState&)> fromFrame;
 };
 
-Key text(QString name, int step, std::function<QString()> get,
-         std::function<void(const QString&)> set) {
+Key text(QString name, int step, TextGetter get, TextSetter set) {
     return {.name = std::move(name),
             .kind = Kind::Text,
             .readStep = step,
@@ -96,23 +90,25 @@ Key writtenOnly(QString name, std::function<std::optional<int>(const FrameState&
 // Accessors of the variables, for the table below.
 template <typename T>
 Getter getter(T Settings::*member) {
-    return [member] { return int(settings().*member); };
+    return [member](const Settings& values, const DisplayStyle&) { return int(values.*member); };
 }
 template <typename T>
 Setter setter(T Settings::*member) {
-    return [member](int value) { settings().*member = T(value); };
+    return [member](Settings& values, DisplayStyle&, int value) { values.*member = T(value); };
 }
 
 // Getter and setter of the bits `mask` of an integer variable, as a boolean.
 template <typename T>
 Getter bitGetter(T Settings::*member, int mask) {
-    return [member, mask] { return (int(settings().*member) & mask) ? 1 : 0; };
+    return [member, mask](const Settings& values, const DisplayStyle&) {
+        return (int(values.*member) & mask) ? 1 : 0;
+    };
 }
 template <typename T>
 Setter bitSetter(T Settings::*member, int mask) {
-    return [member, mask](int on) {
-        const int bits = int(settings().*member);
-        settings().*member = T(on ? bits | mask : bits & ~mask);
+    return [member, mask](Settings& values, DisplayStyle&, int on) {
+        const int bits = int(values.*member);
+        values.*member = T(on ? bits | mask : bits & ~mask);
     };
 }
 
@@ -148,17 +144,21 @@ int alignmentCode(int stored) {
 
 template <typename T>
 Getter alignmentGetter(T Settings::*member) {
-    return [member] { return storedAlignment(settings().*member); };
+    return [member](const Settings& values, const DisplayStyle&) {
+        return storedAlignment(values.*member);
+    };
 }
 template <typename T>
 Setter alignmentSetter(T Settings::*member) {
-    return [member](int stored) { settings().*member = T(alignmentCode(stored)); };
+    return [member](Settings& values, DisplayStyle&, int stored) {
+        values.*member = T(alignmentCode(stored));
+    };
 }
 
-void enterStartupDirectory(const QString& folder) {
+void enterStartupDirectory(Settings& values, DisplayStyle&, const QString& folder) {
     // A folder that cannot be entered leaves both the current folder and the setting as they
     // were.
-    if (QDir::setCurrent(folder)) settings().StartupDirectory = folder;
+    if (QDir::setCurrent(folder)) values.StartupDirectory = folder;
 }
 
 bool isNormal(const FrameState& frame) {
@@ -182,30 +182,43 @@ std::optional<int> windowStateValue(const FrameState& frame) {
 void addStyleSlot(std::vector<Key>& keys, int n) {
     const QString font = "Font" + QString::number(n);
     int step = 100 + 10 * n;
-    auto style = [n](bool (QFont::*get)() const, void (QFont::*set)(bool)) {
-        return std::pair<Getter, Setter>{[n, get] { return (DisplayFonts[n].font.*get)() ? 1 : 0; },
-                                         [n, set](int on) { (DisplayFonts[n].font.*set)(on); }};
+    // Accessors of this slot's font and colour.
+    auto ofFont = [n](auto get) {
+        return [n, get](const Settings&, const DisplayStyle& style) {
+            return get(style.DisplayFonts[n]);
+        };
     };
-    const auto bold = style(&QFont::bold, &QFont::setBold);
-    const auto italic = style(&QFont::italic, &QFont::setItalic);
-    const auto underline = style(&QFont::underline, &QFont::setUnderline);
-    const auto strikeOut = style(&QFont::strikeOut, &QFont::setStrikeOut);
+    auto toFont = [n](auto set) {
+        return [n, set](Settings&, DisplayStyle& style, auto value) {
+            set(style.DisplayFonts[n], value);
+        };
+    };
+    auto styleBit = [&](bool (QFont::*get)() const, void (QFont::*set)(bool)) {
+        return std::pair<Getter, Setter>{
+            ofFont([get](const oxprefs::StyleFont& f) { return (f.font.*get)() ? 1 : 0; }),
+            toFont([set](oxprefs::StyleFont& f, int on) { (f.font.*set)(on); })};
+    };
+    const auto bold = styleBit(&QFont::bold, &QFont::setBold);
+    const auto italic = styleBit(&QFont::italic, &QFont::setItalic);
+    const auto underline = styleBit(&QFont::underline, &QFont::setUnderline);
+    const auto strikeOut = styleBit(&QFont::strikeOut, &QFont::setStrikeOut);
+    using oxprefs::StyleFont;
 
-    keys.push_back(text(
-        font + "Name", step++, [n] { return DisplayFonts[n].font.family(); },
-        [n](const QString& face) { DisplayFonts[n].font.setFamily(face); }));
-    keys.push_back(integer(
-        font + "Color", std::nullopt, step++, [n] { return int(DisplayFonts[n].color); },
-        [n](int value) { DisplayFonts[n].color = quint32(value); }));
-    keys.push_back(integer(
-        font + "Height", std::nullopt, step++, [n] { return DisplayFonts[n].height(); },
-        [n](int value) { DisplayFonts[n].setHeight(value); }));
-    keys.push_back(integer(
-        font + "Pitch", std::nullopt, step++, [n] { return DisplayFonts[n].pitch; },
-        [n](int value) { DisplayFonts[n].setPitch(value); }));
-    keys.push_back(integer(
-        font + "Size", std::nullopt, step++, [n] { return DisplayFonts[n].size(); },
-        [n](int value) { DisplayFonts[n].setSize(value); }));
+    keys.push_back(text(font + "Name", step++,
+                        ofFont([](const StyleFont& f) { return f.font.family(); }),
+                        toFont([](StyleFont& f, const QString& face) { f.font.setFamily(face); })));
+    keys.push_back(integer(font + "Color", std::nullopt, step++,
+                           ofFont([](const StyleFont& f) { return int(f.color); }),
+                           toFont([](StyleFont& f, int value) { f.color = quint32(value); })));
+    keys.push_back(integer(font + "Height", std::nullopt, step++,
+                           ofFont([](const StyleFont& f) { return f.height(); }),
+                           toFont([](StyleFont& f, int value) { f.setHeight(value); })));
+    keys.push_back(integer(font + "Pitch", std::nullopt, step++,
+                           ofFont([](const StyleFont& f) { return f.pitch; }),
+                           toFont([](StyleFont& f, int value) { f.setPitch(value); })));
+    keys.push_back(integer(font + "Size", std::nullopt, step++,
+                           ofFont([](const StyleFont& f) { return f.size(); }),
+                           toFont([](StyleFont& f, int value) { f.setSize(value); })));
     keys.push_back(boolean(font + "StyleBold", false, step++, bold.first, bold.second));
     keys.push_back(boolean(font + "StyleItalic", false, step++, italic.first, italic.second));
     keys.push_back(
@@ -213,8 +226,11 @@ void addStyleSlot(std::vector<Key>& keys, int n) {
     keys.push_back(
         boolean(font + "StyleStrikeout", false, step++, strikeOut.first, strikeOut.second));
     keys.push_back(integer(
-        "Color" + QString::number(n), std::nullopt, step++, [n] { return int(DisplayColors[n]); },
-        [n](int value) { DisplayColors[n] = quint32(value); }));
+        "Color" + QString::number(n), std::nullopt, step++,
+        [n](const Settings&, const DisplayStyle& style) { return int(style.DisplayColors[n]); },
+        [n](Settings&, DisplayStyle& style, int value) {
+            style.DisplayColors[n] = quint32(value);
+        }));
 }
 
 // Every key, in the order WriteSettings writes them (the order of a new file). The read steps
@@ -227,11 +243,12 @@ std::vector<Key> buildKeys() {
     using S = Settings;
     std::vector<Key> keys = {
         text(
-            "StartupDirectory", 1, [] { return settings().StartupDirectory; },
+            "StartupDirectory", 1,
+            [](const Settings& values, const DisplayStyle&) { return values.StartupDirectory; },
             enterStartupDirectory),
         integer("SlideShowSlides", 1, 2, getter(&S::SlideShowSlides),
-                [](int slides) {
-                    settings().SlideShowSlides = slides >= 1 && slides <= 4 ? slides : 1;
+                [](Settings& values, DisplayStyle&, int slides) {
+                    values.SlideShowSlides = slides >= 1 && slides <= 4 ? slides : 1;
                 }),
         boolean("ShowFileNames", true, 15, getter(&S::ShowFileNames), setter(&S::ShowFileNames)),
         boolean("ShowTitleBar", true, 16, getter(&S::ShowTitleBar), setter(&S::ShowTitleBar)),
@@ -278,9 +295,10 @@ std::vector<Key> buildKeys() {
         integer("AlignV", 1, 25, alignmentGetter(&S::AlignV), alignmentSetter(&S::AlignV)));
     keys.push_back(
         integer("AlignH", 1, 24, alignmentGetter(&S::AlignH), alignmentSetter(&S::AlignH)));
-    keys.push_back(
-        integer("PictureMemoryMB", 0, 26, getter(&S::PictureMemoryMB),
-                [](int mebibytes) { settings().PictureMemoryMB = std::max(0, mebibytes); }));
+    keys.push_back(integer("PictureMemoryMB", 0, 26, getter(&S::PictureMemoryMB),
+                           [](Settings& values, DisplayStyle&, int mebibytes) {
+                               values.PictureMemoryMB = std::max(0, mebibytes);
+                           }));
     return keys;
 }
 
@@ -313,18 +331,19 @@ QString booleanText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-void readKey(const ProfileFile& profile, const Key& key) {
+void readKey(const ProfileFile& profile, const Key& key, Settings& values, DisplayStyle& style) {
     const QString stored = readString(profile, key.name);
     if (key.kind == Kind::Text) {
-        if (stored != kMissing) key.setText(stored);
+        if (stored != kMissing) key.setText(values, style, stored);
         return;
     }
     const auto value = key.kind == Kind::Boolean ? readBoolean(stored, key.fallback)
                                                  : readInteger(stored, key.fallback);
-    if (value) key.set(*value);
+    if (value) key.set(values, style, *value);
 }
 
-std::optional<QString> storedText(const Key& key, const FrameState& frame) {
+std::optional<QString> storedText(const Key& key, const Settings& values, const DisplayStyle& style,
+                                  const FrameState& frame) {
     if (key.fromFrame) {
         const auto value = key.fromFrame(frame);
         if (!value) return std::nullopt;
@@ -332,11 +351,11 @@ std::optional<QString> storedText(const Key& key, const FrameState& frame) {
     }
     switch (key.kind) {
         case Kind::Text:
-            return key.getText();
+            return key.getText(values, style);
         case Kind::Boolean:
-            return booleanText(key.get() != 0);
+            return booleanText(key.get(values, style) != 0);
         case Kind::Integer:
-            return QString::number(key.get());
+            return QString::number(key.get(values, style));
     }
     return std::nullopt;
 }
@@ -354,8 +373,8 @@ using KeyWriter = std::function<void(const QString& key, const QString& text)>;
 // in one step; any failure is reported once. A file that cannot be read is not written, as
 // writing it would drop what it holds besides these keys. Keys whose values the file cannot
 // hold (a folder name with a line break) keep their old values while the others are saved.
-bool rewriteSettingsFile(const std::function<void(const KeyWriter&)>& change) {
-    ProfileFile profile(SettingsFile);
+bool rewriteSettingsFile(const QString& file, const std::function<void(const KeyWriter&)>& change) {
+    ProfileFile profile(file);
     QString error;
     bool saved = profile.load(&error);
     QStringList refused;
@@ -367,7 +386,7 @@ bool rewriteSettingsFile(const std::function<void(const KeyWriter&)>& change) {
     }
     if (saved && !refused.isEmpty())
         error = "These settings cannot be kept on one line: " + refused.join(", ") + ".";
-    if (!saved || !refused.isEmpty()) reportWriteFailure(SettingsFile, error);
+    if (!saved || !refused.isEmpty()) reportWriteFailure(file, error);
     return saved && refused.isEmpty();
 }
 
@@ -403,6 +422,10 @@ bool systemProfileHoldsSettings(const QString& systemProfile) {
 
 }  // namespace
 
+oxviewer::ViewDefaults viewDefaults(const Settings& values) {
+    return {values.Scaling, values.AlignH, values.AlignV, values.DefaultAttributes};
+}
+
 SettingsLocations SettingsLocations::standard() {
     return {programFiles().settingsFolder,
             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
@@ -422,7 +445,6 @@ QString chooseSettingsFile(const SettingsLocations& where) {
     }
     // A copy killed while it saved left its temporary file here; nothing else would remove it.
     oxplatform::removeStaleTemporaries(chosen);
-    SettingsFile = chosen;
     return chosen;
 }
 
@@ -430,8 +452,8 @@ FrameState frameState(const QWidget& frame) {
     return {frame.windowState(), frame.frameGeometry()};
 }
 
-QString ReadSettings() {
-    ProfileFile profile(SettingsFile);
+QString ReadSettings(const QString& file, Settings& values, DisplayStyle& style) {
+    ProfileFile profile(file);
     // A file that cannot be read counts as missing: every setting takes its default.
     QString error;
     const bool read = profile.load(&error);
@@ -440,16 +462,17 @@ QString ReadSettings() {
         if (key.readStep > 0) order.push_back(&key);
     std::stable_sort(order.begin(), order.end(),
                      [](const Key* a, const Key* b) { return a->readStep < b->readStep; });
-    for (const Key* key : order) readKey(profile, *key);
+    for (const Key* key : order) readKey(profile, *key, values, style);
     if (read) return {};
-    return "The settings could not be read from \"" + SettingsFile + "\".\n" + error +
+    return "The settings could not be read from \"" + file + "\".\n" + error +
            "\nThe default settings are used, and the file is left as it is.";
 }
 
-bool WriteSettings(const FrameState& frame) {
-    return rewriteSettingsFile([&frame](const KeyWriter& write) {
+bool WriteSettings(const QString& file, const Settings& values, const DisplayStyle& style,
+                   const FrameState& frame) {
+    return rewriteSettingsFile(file, [&](const KeyWriter& write) {
         for (const Key& key : keys())
-            if (const auto text = storedText(key, frame)) write(key.name, *text);
+            if (const auto text = storedText(key, values, style, frame)) write(key.name, *text);
     });
 }
 
@@ -464,8 +487,8 @@ constexpr std::pair<const char*, bool VerifyOptions::*> kVerifyKeys[] = {
 
 }  // namespace
 
-VerifyOptions readVerifyOptions() {
-    ProfileFile profile(SettingsFile);
+VerifyOptions readVerifyOptions(const QString& file) {
+    ProfileFile profile(file);
     profile.load();
     VerifyOptions options;
     for (const auto& [name, member] : kVerifyKeys)
@@ -473,8 +496,8 @@ VerifyOptions readVerifyOptions() {
     return options;
 }
 
-bool writeVerifyOptions(const VerifyOptions& options) {
-    return rewriteSettingsFile([&options](const KeyWriter& write) {
+bool writeVerifyOptions(const QString& file, const VerifyOptions& options) {
+    return rewriteSettingsFile(file, [&options](const KeyWriter& write) {
         for (const auto& [name, member] : kVerifyKeys) write(name, booleanText(options.*member));
     });
 }

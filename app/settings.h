@@ -1,7 +1,8 @@
 // The settings store: every setting the program keeps between runs, in one INI-kind file.
 // The frame reads them once at start-up and writes them once when it closes; dialogs change the
-// variables in memory between. Everything here runs on the user-interface thread and blocks
-// on the file.
+// variables in memory between. The variables and the file's name live in the Program
+// (program.h); these functions are handed them. Everything here runs on the user-interface
+// thread and blocks on the file.
 #pragma once
 
 #include <QRect>
@@ -9,8 +10,13 @@
 #include <Qt>
 
 #include "view/orvexv.h"
+#include "viewer/view_defaults.h"
 
 class QWidget;
+
+namespace oxprefs {
+struct DisplayStyle;
+}
 
 namespace oxapp {
 
@@ -37,10 +43,8 @@ struct Settings {
     int PictureMemoryMB = 0;
 };
 
-Settings& settings();
-
-// The file the settings are read from and written to; chooseSettingsFile sets it.
-extern QString SettingsFile;
+// The defaults new image views take: Scaling, AlignH, AlignV and DefaultAttributes.
+oxviewer::ViewDefaults viewDefaults(const Settings& values);
 
 // Where the settings file may live.
 struct SettingsLocations {
@@ -54,8 +58,8 @@ struct SettingsLocations {
     static SettingsLocations standard();
 };
 
-// Chooses SettingsFile and answers it: "OXView.ini" in the program folder when there is one and
-// the file can be written there; otherwise "OXView.ini" in the configuration folder, first
+// Chooses the settings file and answers it: "OXView.ini" in the program folder when there is one
+// and the file can be written there; otherwise "OXView.ini" in the configuration folder, first
 // seeded with a copy of the program folder's file if that exists and the copy does not, so that
 // no setting is lost. When the chosen file does not exist yet but the system profile holds the
 // key "DitherFast" in the settings section, the system profile is the settings file instead.
@@ -70,18 +74,19 @@ struct FrameState {
 };
 FrameState frameState(const QWidget& frame);
 
-// Reads every key into the variables and the display style tables. Missing keys, "*", empty
-// values and numbers that are not numbers take the key's default; nothing is shown, so that
-// start-up always goes on. May change the process's current folder to StartupDirectory.
-// A settings file that is there but cannot be read (no permission, not a regular file, too
-// large) gives every default too; the answer is then the message that tells the user so, and
-// the caller should not write the settings over that file. Answers an empty text otherwise.
-QString ReadSettings();
+// Reads every key of `file` into `values` and the display style tables of `style`. Missing keys,
+// "*", empty values and numbers that are not numbers take the key's default; nothing is shown, so
+// that start-up always goes on. May change the process's current folder to StartupDirectory. A
+// settings file that is there but cannot be read (no permission, not a regular file, too large)
+// gives every default too; the answer is then the message that tells the user so, and the caller
+// should not write the settings over that file. Answers an empty text otherwise.
+QString ReadSettings(const QString& file, Settings& values, oxprefs::DisplayStyle& style);
 
-// Writes every key, in the file's order, through one atomic save. A failure is reported once in
-// a message box (no owner, captioned with the program title) and leaves the old file as it
-// was; answers whether the file was written.
-bool WriteSettings(const FrameState& frame);
+// Writes every key of `values`, `style` and `frame` into `file`, in the file's order, through one
+// atomic save. A failure is reported once in a message box (no owner, captioned with the program
+// title) and leaves the old file as it was; answers whether the file was written.
+bool WriteSettings(const QString& file, const Settings& values, const oxprefs::DisplayStyle& style,
+                   const FrameState& frame);
 
 // The image maintenance window's confirmation options, which it reads when it is created and
 // writes when it is destroyed.
@@ -91,9 +96,9 @@ struct VerifyOptions {
     bool VerifyDeletes = false;
     bool VerifyOverwrites = false;
 };
-VerifyOptions readVerifyOptions();
+VerifyOptions readVerifyOptions(const QString& file);
 // Writes the four keys and keeps the rest of the file; failures are reported as WriteSettings
 // reports them.
-bool writeVerifyOptions(const VerifyOptions& options);
+bool writeVerifyOptions(const QString& file, const VerifyOptions& options);
 
 }  // namespace oxapp

@@ -14,46 +14,38 @@
 #include <QStatusTipEvent>
 
 #include "app/frame_menus.h"
+#include "app/program.h"
 #include "app/program_files.h"
-#include "app/program_state.h"
 #include "app/settings.h"
 #include "app/titles.h"
 #include "app/window_menu.h"
 #include "im_api.h"
 #include "intro/about_box.h"
-#include "intro/intro_flags.h"
 #include "intro/intro_form.h"
 #include "platform/handoff_channel.h"
 #include "platform/help_window.h"
 #include "platform/message_seam.h"
 #include "platform/screen_depth.h"
 #include "prefs/display_style.h"
-#include "prefs/pref_form.h"
 #include "viewer/image_window.h"
 #include "viewer/info_form.h"
 
 // The resources live in a static library; nothing there would pull them into the program.
-static void initProgramResources() { Q_INIT_RESOURCE(oxview); }
+static void initProgramResources() {
+    Q_INIT_RESOURCE(oxview);
+}
 
 namespace oxapp {
-
-QPointer<TOXView> OXView;
 
 namespace {
 
 constexpr quint32 kHandOffCode = 7136;
 
-// The hand shown over images larger than their window.
-void installHandCursor() {
-    static const QCursor hand(QPixmap(":/cursors/HANDCURSOR"), 12, 10);
-    qApp->setProperty("oxHandCursor", QVariant::fromValue(hand));
-}
-
 }  // namespace
 
-TOXView::TOXView(FrameSetup setup) : setup_(std::move(setup)) {
+TOXView::TOXView(Program& program, FrameSetup setup) : program_(program), setup_(std::move(setup)) {
     initProgramResources();
-    OXView = this;
+    program_.OXView = this;
     setObjectName("OXView");
     setWindowIcon(QIcon(":/icons/oxview.png"));
     QFont font("System");
@@ -78,10 +70,9 @@ TOXView::~TOXView() {
     // The image windows go while the frame still stands: their destruction updates its list
     // and menus. Then they know no frame any more.
     delete InfoBox.data();
-    BulkWindowOp = true;
+    program_.BulkWindowOp = true;
     while (FirstWindow) delete FirstWindow;
-    BulkWindowOp = false;
-    oxviewer::frameHooks() = {};
+    program_.BulkWindowOp = false;
 }
 
 void TOXView::buildMenus() {
@@ -115,9 +106,13 @@ void TOXView::buildMenus() {
     }
 }
 
-QAction* TOXView::item(const QString& name) const { return items_.value(name); }
+QAction* TOXView::item(const QString& name) const {
+    return items_.value(name);
+}
 
-QMenu* TOXView::menu(const QString& name) const { return menus_.value(name); }
+QMenu* TOXView::menu(const QString& name) const {
+    return menus_.value(name);
+}
 
 void TOXView::bindHandlers() {
     auto on = [this](const char* name, auto handler) {
@@ -144,9 +139,9 @@ void TOXView::bindHandlers() {
     on("AntiAlias", [this] { AntiAliasClick(); });
     on("Scrollbars", [this] { ScrollbarsClick(); });
     on("DoubleHeight", [this] { DoubleHeightClick(); });
-    for (const char* name : {"GrowtoFit", "StretchtoFit", "ShrinktoFit", "FitSides", "FitHeight",
-                             "Zoomto25", "Zoomto50", "Zoomto75", "Zoomto100", "Zoomto200",
-                             "Zoomto300", "Zoomto400", "Zoomto500"})
+    for (const char* name :
+         {"GrowtoFit", "StretchtoFit", "ShrinktoFit", "FitSides", "FitHeight", "Zoomto25",
+          "Zoomto50", "Zoomto75", "Zoomto100", "Zoomto200", "Zoomto300", "Zoomto400", "Zoomto500"})
         on(name, [this, name] { UpdZoom(item(name)->data().toInt()); });
     on("ZoomIn10", [this] { ZoomIn10Click(); });
     on("ZoomOut10", [this] { ZoomOut10Click(); });
@@ -164,7 +159,7 @@ void TOXView::bindHandlers() {
     on("Tile1", [this] { mdiArea_->tileSubWindows(); });
     on("Cascade1", [this] { mdiArea_->cascadeSubWindows(); });
     on("ImageInfoBox1", [this] { ImageInfoBox1Click(); });
-    windowMenu_ = new WindowMenu(menu("Window"));
+    windowMenu_ = new WindowMenu(menu("Window"), program_.style);
     windowMenu_->entryChosen = [this](int tag) { SelectWindowClick(tag); };
     // Help
     on("MenuItem3", [this] { showAbout(); });
@@ -172,48 +167,49 @@ void TOXView::bindHandlers() {
     on("Help2", [this] { showHelpTopic("contents"); });
     on("MoreabouttheOrvex1", [this] { showHelpTopic("Orvex"); });
     on("License1", [this] { showHelpTopic("License"); });
-    bindWindowHooks();
+    followWindowActivation();
 }
 
 void TOXView::FormCreate() {
-    oxprefs::CreateDisplayStyle();                                                  // 1
-    HelpFile = programFiles().helpFile;                                              // 2
-    if (setup_.settingsLocations)                                                    // 3
-        chooseSettingsFile(*setup_.settingsLocations);
-    else
-        chooseSettingsFile();
-    for (const char* name : {"View1", "Zoom1", "Align1"})                           // 4
+    program_.style = oxprefs::CreateDisplayStyle();
+    HelpFile = programFiles().helpFile;
+    program_.SettingsFile =
+        chooseSettingsFile(setup_.settingsLocations.value_or(SettingsLocations::standard()));
+    // The view menus show only while an image window is open.
+    for (const char* name : {"View1", "Zoom1", "Align1"})
         menu(name)->menuAction()->setVisible(false);
-    IM_Init(0);                                                                      // 5
-    if (!PrintMode) {                                                                // 6
-        ApplicationTitle = ProgramTitle();
+    IM_Init(0);
+    if (!program_.PrintMode) {
+        program_.ApplicationTitle = ProgramTitle();
         setWindowTitle(ProgramTitle());
     }
-    installHandCursor();                                                             // 8
-    colourDepthTest();                                                               // 9
-    settingsUnread_ = ReadSettings();                                                // 10
+    HandCursor = QCursor(QPixmap(":/cursors/HANDCURSOR"), 12, 10);
+    colourDepthTest();
+    // The settings come after the style tables, which they fill.
+    settingsUnread_ = ReadSettings(program_.SettingsFile, program_.settings, program_.style);
     // The stored suspend mask reaches the engine now, not only once the preferences dialog
     // has been opened.
-    IM_SetSuspendMask(settings().SuspendMask);
-    IM_SetPictureMemory(settings().PictureMemoryMB);
-    // 11: the frame's state comes from StartMaximized as the program shows it. In print mode
-    // the frame is never shown (a window manager would move it back from off the screen), and
-    // the first-paint steps run once start-up is over and the lock has gone, so that other
-    // copies do not wait for the print layout window to close.
-    if (PrintMode) QTimer::singleShot(0, this, &TOXView::FormPaint);
-    oxprefs::ApplyDisplayStyle(this);                                                // 12
+    IM_SetSuspendMask(program_.settings.SuspendMask);
+    IM_SetPictureMemory(program_.settings.PictureMemoryMB);
+    // The frame's state comes from StartMaximized as the program shows it. In print mode the
+    // frame is never shown (a window manager would move it back from off the screen), and the
+    // first-paint steps run once start-up is over and the lock has gone, so that other copies
+    // do not wait for the print layout window to close.
+    if (program_.PrintMode) QTimer::singleShot(0, this, &TOXView::FormPaint);
+    oxprefs::ApplyDisplayStyle(this, program_.style);
     // Other copies find this one through the channel, which listens before the lock goes.
-    if (setup_.runtimeFolder && !PrintMode) {
+    if (setup_.runtimeFolder && !program_.PrintMode) {
         handoff_ = std::make_unique<oxplatform::HandoffServer>(
             *setup_.runtimeFolder,
             [this] {
-                return oxplatform::WindowSearchAnswer{ApplicationTitle, "TOXView", windowTitle()};
+                return oxplatform::WindowSearchAnswer{program_.ApplicationTitle, "TOXView",
+                                                      windowTitle()};
             },
             [this](quint32 code, const QByteArray& name) { return HandOffReceived(code, name); });
         QString error;
         if (!handoff_->listen(&error)) handoff_.reset();
     }
-    if (setup_.releaseStartupLock) setup_.releaseStartupLock();                      // 13
+    if (setup_.releaseStartupLock) setup_.releaseStartupLock();
     setup_.releaseStartupLock = nullptr;
 }
 
@@ -232,12 +228,12 @@ void TOXView::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     FormShow();
     // The first paint comes once the window is on the screen.
-    if (FirstPaint) QTimer::singleShot(0, this, &TOXView::FormPaint);
+    if (program_.FirstPaint) QTimer::singleShot(0, this, &TOXView::FormPaint);
 }
 
 void TOXView::FormPaint() {
-    if (!FirstPaint) return;
-    FirstPaint = false;                                                              // 1
+    if (!program_.FirstPaint) return;
+    program_.FirstPaint = false;
     auto introEnded = [this] {
         setEnabled(true);
         TestBufferTimer.start();
@@ -245,43 +241,45 @@ void TOXView::FormPaint() {
         // Told only now, and without waiting for an answer: while the start-up lock was held a
         // box would have kept every other copy waiting, and the files open behind it anyway.
         if (!settingsUnread_.isEmpty())
-            oxplatform::showNotice(PrintMode ? nullptr : this, ProgramTitle(), settingsUnread_,
-                                   oxplatform::MessageIcon::Warning);
+            oxplatform::showNotice(program_.PrintMode ? nullptr : this, ProgramTitle(),
+                                   settingsUnread_, oxplatform::MessageIcon::Warning);
         // Waiting files open at once rather than a poll interval later.
-        if (filesWaiting()) QTimer::singleShot(0, this, &TOXView::TestBufferTimerTimer);
+        if (program_.filesWaiting()) QTimer::singleShot(0, this, &TOXView::TestBufferTimerTimer);
     };
-    if (PrintMode && !filesWaiting()) {
+    if (program_.PrintMode && !program_.filesWaiting()) {
         // Nothing to print, and a frame that is never shown could not be closed: the program
         // ends after the command line's messages.
         close();
         return;
     }
     if (!setup_.runIntro) {
-        oxintro::IntroDone = true;
+        program_.intro.IntroDone = true;
         introEnded();
     } else {
         // The intro keeps the frame from input while it runs, shown or not.
-        oxintro::TIntroForm intro(this, [] { return filesWaiting(); }, introEnded);
+        oxintro::TIntroForm intro(
+            program_.intro, this, program_.style, [this] { return program_.filesWaiting(); },
+            introEnded);
         intro.run();
     }
-    if (PrintMode) runPrintMode();
+    if (program_.PrintMode) runPrintMode();
 }
 
 void TOXView::FormShow() {
     // The browse windows that come later take the keyboard focus back here.
-    for (QWidget* w : {ImageMaintenanceWindow.data(), OpenImageDialog.data(), SlideShowBuilder.data()})
+    for (QWidget* w : {OpenImageDialog.data(), SlideShowBuilder.data()})
         if (w && w->isVisible()) w->setFocus();
 }
 
 void TOXView::FormMouseMove() {
-    oxviewer::SetInfoTracker(nullptr);
+    program_.info.SetInfoTracker(nullptr);
 }
 
 int TOXView::HandOffReceived(quint32 code, const QByteArray& name) {
     if (code != kHandOffCode) return 0;
-    std::lock_guard lock(PendingLock);
-    if (!PendingFiles) return 0;
-    PendingFiles->append(QString::fromUtf8(name));
+    std::lock_guard lock(program_.PendingLock);
+    if (!program_.PendingFiles) return 0;
+    program_.PendingFiles->append(QString::fromUtf8(name));
     TestBufferTimer.start();
     return 1;
 }
@@ -290,13 +288,14 @@ void TOXView::FormClose() {
     if (closed_) return;
     closed_ = true;
     {
-        std::lock_guard lock(PendingLock);
-        PendingFiles.reset();
+        std::lock_guard lock(program_.PendingLock);
+        program_.PendingFiles.reset();
     }
     // The info box hands its position over when it hides, so that it is written too.
     if (InfoBox) InfoBox->hide();
     // Settings that could not be read are defaults; written, they would replace the user's.
-    if (settingsUnread_.isEmpty()) WriteSettings(frameState(*this));
+    if (settingsUnread_.isEmpty())
+        WriteSettings(program_.SettingsFile, program_.settings, program_.style, frameState(*this));
     QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
     handoff_.reset();
     IM_DeInit();
@@ -307,7 +306,9 @@ void TOXView::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-QString TOXView::restingCaption() const { return captionSaved_ ? savedCaption_ : windowTitle(); }
+QString TOXView::restingCaption() const {
+    return captionSaved_ ? savedCaption_ : windowTitle();
+}
 
 void TOXView::showHint(const QString& hint) {
     if (!hint.isEmpty()) {
@@ -324,7 +325,7 @@ void TOXView::showHint(const QString& hint) {
 
 bool TOXView::event(QEvent* event) {
     if (event->type() == QEvent::StatusTip) {
-        if (!PrintMode) showHint(static_cast<QStatusTipEvent*>(event)->tip());
+        if (!program_.PrintMode) showHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
     return QMainWindow::event(event);
@@ -357,18 +358,20 @@ bool TOXView::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+oxplatform::HelpWindow* TOXView::openHelp() {
+    return help_.window() ? help_.window() : help_.open(HelpFile, this);
+}
+
 void TOXView::showHelpTopic(const QString& topic) {
-    if (!help_) help_ = oxplatform::HelpWindow::open(HelpFile, this);
-    if (help_) help_->showTopic(topic);
+    if (oxplatform::HelpWindow* window = openHelp()) window->showTopic(topic);
 }
 
 void TOXView::showHelpIndex() {
-    if (!help_) help_ = oxplatform::HelpWindow::open(HelpFile, this);
-    if (help_) help_->showIndex(QString());
+    if (oxplatform::HelpWindow* window = openHelp()) window->showIndex(QString());
 }
 
 void TOXView::showAbout() {
-    oxintro::TDemo1AboutBox box(ProgramTitle(), this);
+    oxintro::TDemo1AboutBox box(ProgramTitle(), program_.style, this);
     oxplatform::runModal(&box);
 }
 

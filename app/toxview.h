@@ -4,6 +4,7 @@
 // (FormCreate, FormPaint, FormClose).
 #pragma once
 
+#include <QCursor>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -13,6 +14,8 @@
 #include <optional>
 
 #include "app/settings.h"
+#include "platform/help_window.h"
+#include "viewer/image_window.h"
 
 class QMdiArea;
 class QMenu;
@@ -20,18 +23,13 @@ class QPrinter;
 
 namespace oxplatform {
 class HandoffServer;
-class HelpWindow;
 struct RuntimeFolder;
 }  // namespace oxplatform
 
 namespace oxviewer {
-class TImageView;
 class TInfoForm;
-}  // namespace oxviewer
-
-namespace oxprefs {
-struct PrefDefaults;
 }
+
 
 namespace oxapp {
 
@@ -52,11 +50,13 @@ struct FrameSetup {
     std::function<bool()> printersInstalled;
 };
 
+class Program;
+
 class TOXView : public QMainWindow {
     Q_OBJECT
-public:
-    // Runs FormCreate.
-    explicit TOXView(FrameSetup setup = {});
+  public:
+    // Runs FormCreate. `program` is the run's state, which must outlive the frame.
+    explicit TOXView(Program& program, FrameSetup setup = {});
     ~TOXView() override;
 
     // Menus and items by their names ("OpenFile", "View1" ...).
@@ -66,6 +66,8 @@ public:
     QMdiArea* MdiArea() const { return mdiArea_; }
     QTimer TestBufferTimer;
     QString HelpFile;
+    // The hand shown over images larger than their window, which image windows are handed.
+    QCursor HandCursor;
     bool PrintAllImages = false;
 
     // A hand-off from another copy: data code and the name without its closing zero.
@@ -86,6 +88,10 @@ public:
     int OpenWindowCount = 0;
     // The image info box while it exists.
     QPointer<oxviewer::TInfoForm> InfoBox;
+    // The open image dialog and the slide show builder while they run; they keep the keyboard
+    // focus (FormShow).
+    QPointer<QWidget> OpenImageDialog;
+    QPointer<QWidget> SlideShowBuilder;
 
     // Window-menu entries.
     void AddMenu(oxviewer::TImageView* window);
@@ -136,7 +142,7 @@ public:
     void OptimizeCommonPalette1Click();
     // The Options menu's dialogs, run modally over the frame. The preferences dialog answers
     // the defaults it leaves (the slide show builder runs it too).
-    oxprefs::PrefDefaults Preferences1Click();
+    oxviewer::ViewDefaults Preferences1Click();
     void Display1Click();
     // The windows a view command acts on: all of them with "Apply to All", else the current one.
     QList<oxviewer::TImageView*> targets() const;
@@ -144,25 +150,30 @@ public:
 
     // The caption the frame shows without a menu hint.
     QString restingCaption() const;
+    // The help window while it exists.
+    oxplatform::HelpWindow* helpWindow() const { return help_.window(); }
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void FormCreate();
     void buildMenus();
     void bindHandlers();
     void showHint(const QString& hint);
     void dropChildCaption();
     void colourDepthTest();
+    // The help window, read from HelpFile when it is first opened.
+    oxplatform::HelpWindow* openHelp();
     void showHelpTopic(const QString& topic);
     void showHelpIndex();
     void showAbout();
-    void bindWindowHooks();
+    void followWindowActivation();
+    oxviewer::TImageView::FrameLink imageWindowLink();
     void windowCreated(oxviewer::TImageView* window);
     void windowDestroyed(oxviewer::TImageView* window);
     void windowActivated(oxviewer::TImageView* window);
@@ -177,6 +188,7 @@ private:
     void alignAll(bool vertical, int code);
     void refreshAlignChecks();
 
+    Program& program_;
     QMdiArea* mdiArea_ = nullptr;
     // The menus and items by name, looked up on every refresh of the menus.
     QHash<QString, QAction*> items_;
@@ -185,7 +197,7 @@ private:
     std::unique_ptr<oxplatform::HandoffServer> handoff_;
     std::unique_ptr<QPrinter> printer_;
     FrameSetup setup_;
-    QPointer<oxplatform::HelpWindow> help_;
+    oxplatform::HelpEngine help_;
     // Why the settings file could not be read at start-up, as the user is told; empty when it was.
     QString settingsUnread_;
     QString savedCaption_;
@@ -193,8 +205,5 @@ private:
     bool closed_ = false;
     bool droppingChildCaption_ = false;
 };
-
-// The one main frame while it exists.
-extern QPointer<TOXView> OXView;
 
 }  // namespace oxapp

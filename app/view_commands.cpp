@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "app/program.h"
 #include "app/titles.h"
 #include "app/toxview.h"
 #include "app/zoom_dialog.h"
@@ -44,7 +45,9 @@ void TOXView::SetZoom(int scale) {
     RefreshMenus();
 }
 
-void TOXView::UpdZoom(int tag) { SetZoom(tag); }
+void TOXView::UpdZoom(int tag) {
+    SetZoom(tag);
+}
 
 void TOXView::ZoomIn10Click() {
     for (TImageView* w : targets()) {
@@ -81,11 +84,13 @@ void TOXView::ZoomOut10Click() {
 
 void TOXView::EnterPercentClick() {
     TDemo1GetInfo::ZoomSetter setZoom;
-    if (CurrentWindow) setZoom = [this](int value) {
-        SetZoom(value);
-        RefreshMenus();
-    };
-    TDemo1GetInfo dialog(CurrentWindow ? CurrentWindow->OrvexV1->Scale() : 0, setZoom, this);
+    if (CurrentWindow)
+        setZoom = [this](int value) {
+            SetZoom(value);
+            RefreshMenus();
+        };
+    TDemo1GetInfo dialog(CurrentWindow ? CurrentWindow->OrvexV1->Scale() : 0, setZoom,
+                         program_.style, this);
     oxplatform::runModal(&dialog);
 }
 
@@ -170,12 +175,24 @@ void TOXView::alignAll(bool vertical, int code) {
     refreshAlignChecks();
 }
 
-void TOXView::VerticallyTopClick() { alignAll(true, 1); }
-void TOXView::VerticallyCenteredClick() { alignAll(true, 0); }
-void TOXView::VerticallyBottomClick() { alignAll(true, 2); }
-void TOXView::HorizontallyLeftClick() { alignAll(false, 1); }
-void TOXView::HorizontallyCenteredClick() { alignAll(false, 0); }
-void TOXView::HorizontallyRightClick() { alignAll(false, 2); }
+void TOXView::VerticallyTopClick() {
+    alignAll(true, 1);
+}
+void TOXView::VerticallyCenteredClick() {
+    alignAll(true, 0);
+}
+void TOXView::VerticallyBottomClick() {
+    alignAll(true, 2);
+}
+void TOXView::HorizontallyLeftClick() {
+    alignAll(false, 1);
+}
+void TOXView::HorizontallyCenteredClick() {
+    alignAll(false, 0);
+}
+void TOXView::HorizontallyRightClick() {
+    alignAll(false, 2);
+}
 
 void TOXView::refreshAlignChecks() {
     if (!CurrentWindow) return;
@@ -197,19 +214,21 @@ void TOXView::RefreshMenus() {
     if (!CurrentWindow) return;
     oxim::TOrvexV& c = *CurrentWindow->OrvexV1;
     static const char* const cleared[] = {
-        "StretchtoFit", "GrowtoFit", "ShrinktoFit", "Zoomto25", "Zoomto50", "Zoomto75",
-        "Zoomto100", "Zoomto200", "Zoomto300", "Zoomto400", "Zoomto500", "MirrorHorizontal",
-        "MirrorVertical", "Off1", "Normal1", "HighQuality1", "Scrollbars", "EnterPercent",
-        "FitSides", "FitHeight", "AntiAlias"};
-    for (const char* name : cleared) item(name)->setChecked(false);             // 1
+        "StretchtoFit", "GrowtoFit",        "ShrinktoFit",    "Zoomto25",  "Zoomto50",
+        "Zoomto75",     "Zoomto100",        "Zoomto200",      "Zoomto300", "Zoomto400",
+        "Zoomto500",    "MirrorHorizontal", "MirrorVertical", "Off1",      "Normal1",
+        "HighQuality1", "Scrollbars",       "EnterPercent",   "FitSides",  "FitHeight",
+        "AntiAlias"};
+    for (const char* name : cleared) item(name)->setChecked(false);
     QAction* percent = item("EnterPercent");
     percent->setCheckable(true);
-    percent->setText("Enter Zoom Factor");                                      // 2
+    percent->setText("Enter Zoom Factor");
     static const char* const zoomItems[] = {"GrowtoFit", "StretchtoFit", "ShrinktoFit", "FitSides",
-                                            "FitHeight", "Zoomto25", "Zoomto50", "Zoomto75",
-                                            "Zoomto100", "Zoomto200", "Zoomto300", "Zoomto400",
+                                            "FitHeight", "Zoomto25",     "Zoomto50",    "Zoomto75",
+                                            "Zoomto100", "Zoomto200",    "Zoomto300",   "Zoomto400",
                                             "Zoomto500"};
-    bool matched = false;                                                       // 3
+    // A scale no item stands for is shown in the percentage item's caption.
+    bool matched = false;
     for (const char* name : zoomItems)
         if (item(name)->data().toInt() == c.Scale()) {
             item(name)->setChecked(true);
@@ -219,22 +238,22 @@ void TOXView::RefreshMenus() {
         percent->setChecked(true);
         percent->setText("Enter Zoom Factor (now " + QString::number(c.Scale()) + "%)");
     }
-    refreshAlignChecks();                                                       // 4
-    CurrentWindow->OrvexV1Resize();                                             // 5
-    item("Scrollbars")->setChecked(c.Attributes() & 1);                        // 6
+    refreshAlignChecks();
+    CurrentWindow->OrvexV1Resize();  // the hand cursor
+    item("Scrollbars")->setChecked(c.Attributes() & 1);
     item("AntiAlias")->setChecked(c.Attributes() & 4);
-    if (c.Attributes() & 8)                                                     // 7
+    if (c.Attributes() & 8)
         item("Normal1")->setChecked(true);
     else if (c.Attributes() & 16)
         item("HighQuality1")->setChecked(true);
     else
         item("Off1")->setChecked(true);
-    item("MirrorHorizontal")->setChecked(c.MirrorH());                          // 8
+    item("MirrorHorizontal")->setChecked(c.MirrorH());
     item("MirrorVertical")->setChecked(c.MirrorV());
-    setWindowTitle(ProgramTitle() + "    " + oxplatform::withPasswordMasked(c.Filename()));  // 9
-    item("PrintImage1")->setEnabled(true);                                      // 10
-    item("DoubleHeight")->setChecked(CurrentWindow->DoubleHeightOn);            // 11
-    if (InfoBox) InfoBox->ShowTracker(oxviewer::InfoTracker);                   // 12
+    setWindowTitle(ProgramTitle() + "    " + oxplatform::withPasswordMasked(c.Filename()));
+    item("PrintImage1")->setEnabled(true);
+    item("DoubleHeight")->setChecked(CurrentWindow->DoubleHeightOn);
+    if (InfoBox) InfoBox->ShowTracker(program_.info.InfoTracker);
 }
 
 }  // namespace oxapp

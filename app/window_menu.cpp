@@ -46,7 +46,8 @@ QStyleOptionMenuItem itemOption(const QWidget* widget, const QAction* item) {
 
 }  // namespace
 
-WindowMenu::WindowMenu(QMenu* menu) : QObject(menu), menu_(menu) {
+WindowMenu::WindowMenu(QMenu* menu, const oxprefs::DisplayStyle& style)
+    : QObject(menu), menu_(menu), style_(style) {
     items_ = menu->actions();
     more_ = new QAction(QStringLiteral("&More Windows..."), this);
     more_->setObjectName("MoreWindows");
@@ -135,7 +136,7 @@ void WindowMenu::moreWindows() {
         if (items_[i]->isChecked()) current = i - kFixedItems;
     }
     const std::optional<int> chosen =
-        SelectWindowDialog::choose(captions, tags, current, menu_->parentWidget());
+        SelectWindowDialog::choose(captions, tags, current, style_, menu_->parentWidget());
     if (chosen && entryChosen) entryChosen(*chosen);
 }
 

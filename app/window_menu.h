@@ -25,15 +25,20 @@ class QKeyEvent;
 class QMenu;
 class QWidgetAction;
 
+namespace oxprefs {
+struct DisplayStyle;
+}
+
 namespace oxapp {
 
 class ColumnMenuWidget;
 
 class WindowMenu : public QObject {
     Q_OBJECT
-public:
-    // Takes over `menu`, whose actions so far are the fixed items.
-    explicit WindowMenu(QMenu* menu);
+  public:
+    // Takes over `menu`, whose actions so far are the fixed items. The list of every entry is
+    // styled with `style`, which must outlive the menu.
+    WindowMenu(QMenu* menu, const oxprefs::DisplayStyle& style);
 
     // All items in menu order, the fixed ones first.
     const QList<QAction*>& items() const { return items_; }
@@ -57,15 +62,16 @@ public:
     // every entry.
     std::function<void(int tag)> entryChosen;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void rebuild();
     void itemsChanged();
     void moreWindows();
 
     QMenu* menu_;
+    const oxprefs::DisplayStyle& style_;
     QWidgetAction* holder_ = nullptr;
     bool stale_ = false;
     QList<QAction*> items_;
@@ -75,7 +81,7 @@ private:
 // Menu items laid out in columns, painted and driven like a menu's own items.
 class ColumnMenuWidget : public QWidget {
     Q_OBJECT
-public:
+  public:
     // `items` are laid out in order; when they do not all fit in `room` (the screen's
     // available size), `more` takes the last place shown.
     ColumnMenuWidget(const QList<QAction*>& items, QAction* more, const WindowMenu& owner,
@@ -98,14 +104,14 @@ public:
     // The open menu's keys; true when the key was the menu's.
     bool handleKey(QKeyEvent* event);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
-private:
+  private:
     void layoutItems(const QList<QAction*>& items, QAction* more, QSize room);
     QSize itemSize(int index) const;
     void setCurrent(int index);

@@ -61,7 +61,8 @@ int editWidth(const QLineEdit* edit) {
 
 }  // namespace
 
-TDemo1GetInfo::TDemo1GetInfo(int currentScale, ZoomSetter setZoom, QWidget* parent)
+TDemo1GetInfo::TDemo1GetInfo(int currentScale, ZoomSetter setZoom,
+                             const oxprefs::DisplayStyle& style, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), setZoom_(std::move(setZoom)) {
     setObjectName("Demo1GetInfo");
     setWindowTitle("Select Zoom Percentage");
@@ -82,7 +83,7 @@ TDemo1GetInfo::TDemo1GetInfo(int currentScale, ZoomSetter setZoom, QWidget* pare
     buttons->addWidget(Cancelbutton);
     buttons->addStretch();
     layout->addLayout(buttons);
-    FormCreate(currentScale);
+    FormCreate(currentScale, style);
     fitToFonts();
     oxplatform::centreOnScreen(this);
 }
@@ -128,8 +129,8 @@ void TDemo1GetInfo::buildButtons() {
     }
 }
 
-void TDemo1GetInfo::FormCreate(int currentScale) {
-    oxprefs::ApplyDisplayStyle(this);
+void TDemo1GetInfo::FormCreate(int currentScale, const oxprefs::DisplayStyle& style) {
+    oxprefs::ApplyDisplayStyle(this, style);
     if (currentScale > 0) Edit1->setText(QString::number(currentScale));
     // Typing replaces the value shown rather than adding to it.
     Edit1->selectAll();

@@ -12,19 +12,25 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace oxprefs {
+struct DisplayStyle;
+}
+
 namespace oxapp {
 
 class TDemo1GetInfo : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Called with the chosen scale code (0 shrink to fit, 1..5000 percent); the frame's
     // SetZoom, which refreshes its menus.
     using ZoomSetter = std::function<void(int scale)>;
 
     // `currentScale` is the current image window's Scale (anything not above 0 when there is
     // none). `setZoom` is empty when there is no current image window: a valid percentage then
-    // only closes the dialog. The dialog centres itself on the screen whatever `parent` is.
-    TDemo1GetInfo(int currentScale, ZoomSetter setZoom, QWidget* parent = nullptr);
+    // only closes the dialog. The dialog is styled with `style` and centres itself on the
+    // screen whatever `parent` is.
+    TDemo1GetInfo(int currentScale, ZoomSetter setZoom, const oxprefs::DisplayStyle& style,
+                  QWidget* parent = nullptr);
 
     // Checks Edit1 and zooms to it; false, after telling the user, when the text is no
     // percentage. The dialog stays open either way.
@@ -36,13 +42,13 @@ public:
     QPushButton* OKButton;
     QPushButton* Cancelbutton;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void buildPanel();
     void buildButtons();
-    void FormCreate(int currentScale);
+    void FormCreate(int currentScale, const oxprefs::DisplayStyle& style);
     void fitToFonts();
     bool Edit1KeyDown(int key);
     bool Edit1KeyPress(int key);

@@ -8,11 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/program_state.h"
+#include "app/program.h"
 #include "app/toxview.h"
 #include "bench_support.h"
 #include "core/engine.h"
-#include "intro/intro_flags.h"
 #include "viewer/image_window.h"
 
 namespace {
@@ -24,7 +23,8 @@ constexpr int kImages = 100;
 QStringList photos() {
     QStringList names;
     for (int i = 0; i < kImages; ++i)
-        names << QString::fromStdString(oxbench::jpegFile(2000, 1500, 85, "-w" + std::to_string(i)));
+        names << QString::fromStdString(
+            oxbench::jpegFile(2000, 1500, 85, "-w" + std::to_string(i)));
     return names;
 }
 
@@ -33,15 +33,14 @@ QTemporaryDir& settingsFolder() {
     return dir;
 }
 
-std::unique_ptr<oxapp::TOXView> startFrame(const QStringList& names) {
-    oxapp::PendingFiles = names;
-    oxapp::FirstPaint = true;
-    oxintro::IntroDone = false;
+std::unique_ptr<oxapp::TOXView> startFrame(oxapp::Program& program, const QStringList& names) {
+    program.PendingFiles = names;
     oxapp::FrameSetup setup;
     const QString folder = settingsFolder().path();
-    setup.settingsLocations = oxapp::SettingsLocations{folder, folder + "/config", folder + "/system"};
+    setup.settingsLocations =
+        oxapp::SettingsLocations{folder, folder + "/config", folder + "/system"};
     setup.runIntro = false;
-    auto frame = std::make_unique<oxapp::TOXView>(std::move(setup));
+    auto frame = std::make_unique<oxapp::TOXView>(program, std::move(setup));
     frame->resize(1600, 1000);
     frame->show();
     return frame;
@@ -56,7 +55,8 @@ bool allDecoded(const oxapp::TOXView& frame) {
 }
 
 void programRun(const QStringList& names) {
-    auto frame = startFrame(names);
+    oxapp::Program program;
+    auto frame = startFrame(program, names);
     if (!QTest::qWaitFor([&] { return allDecoded(*frame); }, 600000)) std::abort();
     frame->close();
 }
@@ -74,14 +74,16 @@ void engineAlone(const QStringList& names) {
 
 void BM_HundredWindows_ProgramVsEngineInTurn(benchmark::State& state) {
     const QStringList names = photos();
-    oxbench::runPairs(state, [&] { programRun(names); }, [&] { engineAlone(names); });
+    oxbench::runPairs(
+        state, [&] { programRun(names); }, [&] { engineAlone(names); });
 }
 
 void noteMemoryPerWindow() {
     const QStringList names = photos();
     malloc_trim(0);
     const size_t before = oxbench::residentBytes();
-    auto frame = startFrame(names);
+    oxapp::Program program;
+    auto frame = startFrame(program, names);
     if (!QTest::qWaitFor([&] { return allDecoded(*frame); }, 600000)) std::abort();
     QCoreApplication::processEvents();
     malloc_trim(0);
@@ -98,7 +100,10 @@ void noteMemoryPerWindow() {
 
 }  // namespace
 
-BENCHMARK(BM_HundredWindows_ProgramVsEngineInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_HundredWindows_ProgramVsEngineInTurn)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

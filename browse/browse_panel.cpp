@@ -321,6 +321,13 @@ void BrowsePanel::alignDetails() {
         label->setMinimumHeight(label->fontMetrics().height());
 }
 
+// The window's buttons keep their stored size, or the larger one their styled captions need.
+void BrowsePanel::fitButtonsToFonts() {
+    for (int i = 0; i < ButtonRow->count(); ++i)
+        if (QWidget* button = ButtonRow->itemAt(i)->widget())
+            button->setMinimumSize(button->minimumSize().expandedTo(button->minimumSizeHint()));
+}
+
 void BrowsePanel::widenForNames() {
     // The file list opens wide enough for the names it lists, up to a name of kNameChars
     // characters; longer ones scroll. Its share of the window's width is not known in advance,
@@ -390,31 +397,29 @@ void BrowsePanel::bindHandlers() {
 
 void BrowsePanel::FormCreate() {
     if (!layout()) arrangeStandard();
-    oxviewer::ResetStatus(Tracker, OrvexV1);  // 1
+    oxviewer::ResetStatus(Tracker, OrvexV1);
     FirstActivation = true;
     oxplatform::setBusyCursor();
     startPreviewTimer();
     SizeLabel->clear();
     CreatedLabel->clear();
-    oxprefs::ApplyDisplayStyle(this);  // 2
+    oxprefs::ApplyDisplayStyle(this, link_.style);
     alignDetails();
+    fitButtonsToFonts();
     FileListBox1->setIntegralHeight(true);
-    const oxviewer::ViewDefaults defaults = link_.viewDefaults();  // 3
-    OrvexV1->setScale(defaults.scale);
-    OrvexV1->setAlignH(oxim::TIM_ALignH(defaults.alignH));
-    OrvexV1->setAlignV(oxim::TIM_AlignV(defaults.alignV));
-    OrvexV1->setAttributes(defaults.attributes);
-    const QString startup = link_.startupDirectory();  // 4
+    oxviewer::giveViewDefaults(*OrvexV1, link_.viewDefaults());
+    const QString startup = link_.startupDirectory();
     if (!startup.isEmpty()) moveToFolder(startup);
-    PreviewBuffer = OrvexV1->Buffer();  // 5
-    resetDetails();                     // 6
+    PreviewBuffer = OrvexV1->Buffer();
+    resetDetails();
     FileInfoPanel->hide();
     startPreviewTimer();
-    if (FileListBox1->count() > 0) {  // 7
+    // The folder's first file is selected and previewed at once.
+    if (FileListBox1->count() > 0) {
         FileListBox1->setSelected(0, true);
         previewRestart(CurrentFile());
     }
-    OkSelUpd();  // 8
+    OkSelUpd();
     // Never narrower than 500, nor than the fonts need, never shorter than the details.
     layout()->activate();
     setMinimumSize(layout()->minimumSize().expandedTo(QSize(kMinimumWidth, 0)));
@@ -530,24 +535,26 @@ void BrowsePanel::OkSelUpd() {
 // --- Preview timer and pages -------------------------------------------------------------------
 
 void BrowsePanel::Timer1Timer() {
-    if (oxplatform::busyCursorShown()) oxplatform::setNormalCursor();  // 1
+    // The busy cursor of a long step lasts until the next tick.
+    if (oxplatform::busyCursorShown()) oxplatform::setNormalCursor();
     // Nothing to show: the preview is idle and the details stay hidden.
     if (OrvexV1->Filename().isEmpty()) {
         Timer1.stop();
         return;
     }
-    if (!oxviewer::PollStatus(Tracker)) return;  // 2
-    SizeLabel->setText(Tracker.SizeText);        // 3
+    // The details change only when the tracker has news.
+    if (!oxviewer::PollStatus(Tracker)) return;
+    SizeLabel->setText(Tracker.SizeText);
     CreatedLabel->setText(Tracker.DateText);
     const QString shown = oxplatform::withPasswordMasked(Tracker.FileName);
-    if (Tracker.LastStatus >= 0 && (Tracker.LastStatus & 8)) {  // 4
+    if (Tracker.LastStatus >= 0 && (Tracker.LastStatus & 8)) {
         ErrorMessage->setText(Tracker.ErrorText);
         ErrorMessage->show();
         FileInfoPanel->hide();
         // The broken file is the one named now, and it has no pages to show.
         HidePageScroll();
         setWindowTitle(link_.programTitle() + kTitleGap + shown);
-    } else {  // 5
+    } else {
         // An error shown for the file before gives way to this one's details.
         ErrorMessage->hide();
         if (Tracker.DimensionsKnown && OrvexV1->Pages() > 1)
@@ -563,23 +570,24 @@ void BrowsePanel::Timer1Timer() {
         else
             setWindowTitle(Tracker.StatusWord + u' ' + shown);
     }
-    if (Tracker.Finished) Timer1.stop();  // 6
+    if (Tracker.Finished) Timer1.stop();
 }
 
 void BrowsePanel::ShowPageScroll(int pages) {
-    if (pages < 2 || !traits_.showsPages) {  // 1
+    if (pages < 2 || !traits_.showsPages) {
         PageScroll->hide();
         return;
     }
-    PageScroll->setMaximum(pages);  // 2
+    PageScroll->setMaximum(pages);
     PageScroll->setValue(OrvexV1->PageNo() + 1);
-    const ScrollBarMetrics metrics = scrollBarMetrics(PageScroll);  // 3
+    // A bar tall enough for three pixels a page, but no taller than the preview; the page tag
+    // stands at its middle.
+    const ScrollBarMetrics metrics = scrollBarMetrics(PageScroll);
     const int height = std::min(metrics.thumb + 3 * pages + 2 * metrics.arrow, OrvexV1->height());
     PageScroll->resize(PageScroll->width(), height);
     placePageScroll();
-    ScrPage->move(ScrPage->x(),
-                  PageScroll->y() + PageScroll->height() / 2 - ScrPage->height() / 2);  // 4
-    PageScroll->show();                                                                 // 5
+    ScrPage->move(ScrPage->x(), PageScroll->y() + PageScroll->height() / 2 - ScrPage->height() / 2);
+    PageScroll->show();
 }
 
 void BrowsePanel::HidePageScroll() {
@@ -589,14 +597,14 @@ void BrowsePanel::HidePageScroll() {
 void BrowsePanel::PageScrollChange() {
     // While the thumb is dragged the bar's value may not have followed it yet.
     const int pos = PageScroll->sliderPosition();
-    if (pos != OrvexV1->PageNo() + 1) OrvexV1->setPageNo(pos - 1);         // 1
-    PageCaption->setText(QStringLiteral("Page ") + QString::number(pos));  // 2
+    if (pos != OrvexV1->PageNo() + 1) OrvexV1->setPageNo(pos - 1);
+    PageCaption->setText(QStringLiteral("Page ") + QString::number(pos));
     PageCaption->adjustSize();
     ScrPage->resize(PageCaption->width() + 8, ScrPage->height());
     ScrPage->move(PageScroll->x() - ScrPage->width() - 2, ScrPage->y());
-    PageLbl->setText(QString::number(pos) + QStringLiteral(" of ") +  // 3
+    PageLbl->setText(QString::number(pos) + QStringLiteral(" of ") +
                      QString::number(OrvexV1->Pages()));
-    resetDetails();  // 4
+    resetDetails();
     startPreviewTimer();
 }
 
@@ -730,12 +738,13 @@ void BrowsePanel::enterTypedText() {
     // A web address is neither a path nor a pattern, whatever its query holds.
     const bool address = oxim::isWebAddress(typed.toStdString());
     const QString full = address ? typed : absolutePath(typed);
-    const bool wild = !address && hasWildcard(full);  // 1
-    if (!wild && openTypedName(typed, full)) return;  // 2
+    const bool wild = !address && hasWildcard(full);
+    if (!wild && openTypedName(typed, full)) return;
+    // A folder is entered; otherwise the name's folder is, and the name or pattern kept.
     QString folder, name;
-    if (!wild && link_.checkPath(full) == 2) {  // 3
+    if (!wild && link_.checkPath(full) == 2) {
         folder = full;
-    } else {  // 4
+    } else {
         folder = address ? QString() : folderPart(full);
         name = namePart(full);
         if (folder.isEmpty() || link_.checkPath(folder) != 2) {
@@ -743,7 +752,7 @@ void BrowsePanel::enterTypedText() {
             return;
         }
     }
-    if (folder != FileListBox1->Directory()) {  // 5
+    if (folder != FileListBox1->Directory()) {
         if (wild) FileListBox1->setMask(QStringLiteral("x"));
         if (!moveToFolder(folder)) {
             // A folder that may not be entered is as good as missing.
@@ -751,20 +760,22 @@ void BrowsePanel::enterTypedText() {
             return;
         }
     }
-    if (wild) {  // 6
+    if (wild) {
         if (FileListBox1->Mask() != name) FileListBox1->setMask(name);
         Edit2->clear();
     } else {
         Edit2->setText(name);
         if (!name.isEmpty()) oxplatform::beep();
     }
-    Edit2->selectAll();  // 7
+    Edit2->selectAll();
 }
 
 void BrowsePanel::Edit2KeyUp(int, Qt::KeyboardModifiers) {
     const QString text = Edit2->text();
     const QString typed = text.trimmed();
-    if (!hasWildcard(typed)) {  // 1
+    // A web address or an existing file is previewed as it is typed; anything else but a path
+    // is typed ahead in the file list.
+    if (!hasWildcard(typed)) {
         if (traits_.previewsAddresses && oxim::isWebAddress(typed.toStdString())) {
             scheduleAddressPreview(typed);
             return;
@@ -777,24 +788,24 @@ void BrowsePanel::Edit2KeyUp(int, Qt::KeyboardModifiers) {
     }
     addressTimer_.stop();
     pendingAddress_.clear();
-    if (typed.contains(u'/')) return;  // 2
+    if (typed.contains(u'/')) return;
     typeAhead(typed);
 }
 
 void BrowsePanel::typeAhead(const QString& typed) {
     const QStringList& items = FileListBox1->Items();
-    if (items.isEmpty()) return;  // 3
+    if (items.isEmpty()) return;
     // The list is sorted with the comparison used here, so the first item that the text does
     // not sort after is found by halving.
     const qsizetype length = typed.size();
     const auto found = std::partition_point(items.begin(), items.end(), [&](const QString& item) {
         return oxplatform::compareNamesNoCase(typed, QStringView(item).left(length)) > 0;
     });
-    if (found == items.end()) return;  // 4
+    if (found == items.end()) return;
     if (oxplatform::compareNamesNoCase(typed, QStringView(*found).left(length)) != 0) return;
     const int row = int(found - items.begin());
     if (row == FileListBox1->ItemIndex()) return;
-    DeselectAll();  // 5
+    DeselectAll();
     definePreview(FileListBox1->pathOf(*found));
     resetDetails();
     FileInfoPanel->hide();
@@ -802,7 +813,8 @@ void BrowsePanel::typeAhead(const QString& typed) {
     FileListBox1->setSelected(row, true);
     startPreviewTimer();
     HidePageScroll();
-    const int top = FileListBox1->TopIndex();  // 6
+    // The list scrolls only when the item is out of sight.
+    const int top = FileListBox1->TopIndex();
     if (row < top || row > top + kTypeAheadRows) FileListBox1->setTopIndex(row);
 }
 

@@ -19,8 +19,9 @@
 #include <QTimer>
 #include <functional>
 
+#include "prefs/display_style.h"
 #include "viewer/image_status.h"
-#include "viewer/image_window.h"
+#include "viewer/view_defaults.h"
 
 class QFrame;
 class QGridLayout;
@@ -52,6 +53,7 @@ struct BrowseFrameLink {
     std::function<QString()> programTitle;
     // Hides the main frame (false) while the window is minimized, and shows it again.
     std::function<void(bool shown)> showFrame;
+    oxprefs::DisplayStyle style;  // the program's, as it stands when the window is made
 };
 
 // The plain values in which the browse windows differ.
@@ -73,7 +75,7 @@ extern const QString kImageFilter;
 
 class BrowsePanel : public QDialog {
     Q_OBJECT
-public:
+  public:
     ~BrowsePanel() override;
 
     // Components, named as the windows name them. The panel owns them (as children).
@@ -149,8 +151,10 @@ public:
     // How long the file name field waits, after the last key, before previewing a typed web
     // address; a host is never asked for a half-typed name.
     static constexpr int kAddressPause = 500;
+    // True while a typed address waits for that pause to be previewed.
+    bool addressPreviewPending() const { return addressTimer_.isActive(); }
 
-protected:
+  protected:
     // Builds the panel's controls and their layouts, not yet installed: the window adds its own
     // controls to them and arranges them (arrangeStandard, or its own arrangement of the same
     // layouts) before it calls FormCreate.
@@ -203,12 +207,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void buildLists();
     void buildPreview();
     void buildDetails();
     void buildLayouts();
     void alignDetails();
+    void fitButtonsToFonts();
     void placePageScroll();
     void bindHandlers();
     void enterTypedText();

@@ -59,7 +59,7 @@ QPushButton* button(const QString& text, const QIcon& glyph, QWidget* parent, co
 
 // Sets the frame's flags and the cursor back at the end of OpenSelected, however it ends.
 class OpeningRun {
-public:
+  public:
     explicit OpeningRun(const TOpnFile::FrameLink& link) : link_(link) {
         link_.setBulkWindowOp(true);
     }
@@ -68,7 +68,7 @@ public:
         oxplatform::setNormalCursor();
     }
 
-private:
+  private:
     const TOpnFile::FrameLink& link_;
 };
 
@@ -127,18 +127,18 @@ void TOpnFile::OkSelUpd() {
 void TOpnFile::OpenSelected() {
     // Modality keeps the frame from input while the dialog shows; hidden, it no longer does,
     // so the frame has nothing to enable or disable here.
-    const OpeningRun run(link_);                    // 1
-    const int current = FileListBox1->ItemIndex();  // 2
+    const OpeningRun run(link_);
+    const int current = FileListBox1->ItemIndex();
     const int page = OrvexV1->PageNo();
     const QStringList items = FileListBox1->Items();
-    for (int row = 0; row < items.size(); ++row) {  // 3
+    for (int row = 0; row < items.size(); ++row) {
         if (!FileListBox1->Selected(row)) continue;
         oxplatform::setBusyCursor();
         startPreviewTimer();
         oxviewer::TImageView* window = link_.openImageWindow(FileListBox1->pathOf(items[row]));
         if (row == current && window && page != 0) window->OrvexV1->setPageNo(page);
     }
-    link_.refreshMenus();  // 4
+    link_.refreshMenus();
 }
 
 void TOpnFile::OKButtonClick() {

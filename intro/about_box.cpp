@@ -8,9 +8,9 @@
 #include <QStringList>
 
 #include "im_api.h"
-#include "view/orvexv.h"
-#include "prefs/display_style.h"
 #include "platform/screen_place.h"
+#include "prefs/display_style.h"
+#include "view/orvexv.h"
 
 namespace oxintro {
 
@@ -40,7 +40,8 @@ const QStringList& contactLines() {
 
 }  // namespace
 
-TDemo1AboutBox::TDemo1AboutBox(const QString& programTitle, QWidget* parent)
+TDemo1AboutBox::TDemo1AboutBox(const QString& programTitle, const oxprefs::DisplayStyle& style,
+                               QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
     setFixedSize(kClientWidth, kClientHeight);
@@ -75,16 +76,16 @@ TDemo1AboutBox::TDemo1AboutBox(const QString& programTitle, QWidget* parent)
     Label1->setGeometry((kClientWidth - kContactWidth) / 2, kContactTop, kContactWidth,
                         Panel2->height() - kContactTop);
 
-    FormCreate(programTitle);
+    FormCreate(programTitle, style);
     oxplatform::centreOnScreen(this);
 }
 
-void TDemo1AboutBox::FormCreate(const QString& programTitle) {
+void TDemo1AboutBox::FormCreate(const QString& programTitle, const oxprefs::DisplayStyle& style) {
     setWindowTitle(programTitle);
-    oxprefs::ApplyDisplayStyle(this);
+    oxprefs::ApplyDisplayStyle(this, style);
     OrvexV1->resize(320, OrvexV1->height());
     IM_DefineImageRes(OrvexV1->Buffer(), nullptr, 1024, 1024);
-    oxprefs::ApplyDisplayStyle(this);
+    oxprefs::ApplyDisplayStyle(this, style);
 }
 
 void TDemo1AboutBox::OkButtonClick() {

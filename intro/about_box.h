@@ -8,6 +8,10 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
+namespace oxprefs {
+struct DisplayStyle;
+}
+
 namespace oxim {
 class TOrvexV;
 }
@@ -17,8 +21,10 @@ namespace oxintro {
 class TDemo1AboutBox : public QDialog {
     Q_OBJECT
   public:
-    // `programTitle` is the caption. The box centres itself on the screen whatever `parent` is.
-    explicit TDemo1AboutBox(const QString& programTitle, QWidget* parent = nullptr);
+    // `programTitle` is the caption; the box is styled with `style`. It centres itself on the
+    // screen whatever `parent` is.
+    TDemo1AboutBox(const QString& programTitle, const oxprefs::DisplayStyle& style,
+                   QWidget* parent = nullptr);
 
     oxim::TOrvexV* OrvexV1;
     QFrame* Panel2;
@@ -27,7 +33,7 @@ class TDemo1AboutBox : public QDialog {
     QLabel* Label1;
 
   private:
-    void FormCreate(const QString& programTitle);
+    void FormCreate(const QString& programTitle, const oxprefs::DisplayStyle& style);
     void OkButtonClick();
 };
 

@@ -1,13 +1,15 @@
-// Flags of the intro splash that the whole program reads. They live on the user-interface
-// thread; nothing else touches them.
+// The intro splash's two program-wide flags. The Program holds them; the intro is handed them
+// and the frame reads IntroDone. User-interface thread only.
 #pragma once
 
 namespace oxintro {
 
-// True at program start; the intro's first timer tick clears it for good.
-extern bool IntroFirstTick;
-// False at program start; set when the intro closes. The frame opens waiting files only once
-// it is set.
-extern bool IntroDone;
+struct IntroFlags {
+    // True at program start; the intro's first timer tick clears it for good.
+    bool IntroFirstTick = true;
+    // False at program start; set when the intro closes. The frame opens waiting files only once
+    // it is set.
+    bool IntroDone = false;
+};
 
 }  // namespace oxintro

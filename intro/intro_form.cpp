@@ -10,10 +10,9 @@
 #include <utility>
 
 #include "im_api.h"
-#include "intro_flags.h"
-#include "view/orvexv.h"
-#include "prefs/display_style.h"
 #include "platform/screen_place.h"
+#include "prefs/display_style.h"
+#include "view/orvexv.h"
 
 namespace oxintro {
 
@@ -32,9 +31,11 @@ constexpr oxim::TAttributesSet kViewAttributes =
 
 }  // namespace
 
-TIntroForm::TIntroForm(QWidget* paletteWindow, std::function<bool()> filesWaiting,
+TIntroForm::TIntroForm(IntroFlags& flags, QWidget* paletteWindow,
+                       const oxprefs::DisplayStyle& style, std::function<bool()> filesWaiting,
                        std::function<void()> enableFrame)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      flags_(flags),
       filesWaiting_(std::move(filesWaiting)),
       enableFrame_(std::move(enableFrame)) {
     setWindowModality(Qt::ApplicationModal);
@@ -61,7 +62,7 @@ TIntroForm::TIntroForm(QWidget* paletteWindow, std::function<bool()> filesWaitin
     Timer1->setInterval(kFirstTickMs);
     connect(Timer1, &QTimer::timeout, this, &TIntroForm::Timer1Timer);
 
-    FormCreate(paletteWindow);
+    FormCreate(paletteWindow, style);
     Timer1->start();
 }
 
@@ -71,8 +72,8 @@ TIntroForm::~TIntroForm() {
     IM_SetPalWindow(this, nullptr);
 }
 
-void TIntroForm::FormCreate(QWidget* paletteWindow) {
-    oxprefs::ApplyDisplayStyle(this);
+void TIntroForm::FormCreate(QWidget* paletteWindow, const oxprefs::DisplayStyle& style) {
+    oxprefs::ApplyDisplayStyle(this, style);
     IM_LoadRes(OrvexV1->Buffer(), nullptr, "#1024", "#1024");
     // One pixel narrower than the image, which the view stretches to the control.
     OrvexV1->resize(OrvexV1->SizeX() - 1, OrvexV1->height());
@@ -81,10 +82,10 @@ void TIntroForm::FormCreate(QWidget* paletteWindow) {
 
 void TIntroForm::run() {
     if (!Timer1->isActive()) return;
-    if (IntroFirstTick && filesWaiting_ && filesWaiting_()) {
+    if (flags_.IntroFirstTick && filesWaiting_ && filesWaiting_()) {
         // Nothing is shown while files wait, so nothing is gained by waiting for the first
         // tick: the intro ends now and the files open at once.
-        IntroFirstTick = false;
+        flags_.IntroFirstTick = false;
         secondTick();
         return;
     }
@@ -111,7 +112,7 @@ void TIntroForm::enableOtherWindows() {
 }
 
 void TIntroForm::Timer1Timer() {
-    if (IntroFirstTick)
+    if (flags_.IntroFirstTick)
         firstTick();
     else
         secondTick();
@@ -119,7 +120,7 @@ void TIntroForm::Timer1Timer() {
 
 void TIntroForm::firstTick() {
     Timer1->setInterval(kShownMs);
-    IntroFirstTick = false;
+    flags_.IntroFirstTick = false;
     if (filesWaiting_ && filesWaiting_()) {
         // The intro ends at once and is never seen.
         Timer1->setInterval(kUnseenMs);
@@ -134,7 +135,7 @@ void TIntroForm::secondTick() {
     Timer1->stop();
     if (enableFrame_) enableFrame_();
     close();
-    IntroDone = true;
+    flags_.IntroDone = true;
 }
 
 void TIntroForm::closeEvent(QCloseEvent* event) {

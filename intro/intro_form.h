@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "intro/intro_flags.h"
+
 class QEventLoop;
 class QFrame;
 class QTimer;
@@ -17,19 +19,24 @@ namespace oxim {
 class TOrvexV;
 }
 
+namespace oxprefs {
+struct DisplayStyle;
+}
+
 namespace oxintro {
 
 class TIntroForm : public QWidget {
     Q_OBJECT
   public:
-    // `paletteWindow` is the frame: the intro's view follows its palette (not owned; nullptr
-    // gives the view its own). `filesWaiting` is asked as the run begins and, unless files
-    // waited then, at the first tick. `enableFrame` runs at the second tick, before the intro
-    // closes: the frame enables itself, its TestBufferTimer and Preferences1. The intro is a
-    // window of its own, never a child of the frame, so that disabling the frame never
-    // disables the intro.
-    TIntroForm(QWidget* paletteWindow, std::function<bool()> filesWaiting,
-               std::function<void()> enableFrame);
+    // `flags` are the program's intro flags, which must outlive the intro. `paletteWindow` is
+    // the frame: the intro's view follows its palette (not owned; nullptr gives the view its
+    // own). The intro is styled with `style`. `filesWaiting` is asked as the run begins and,
+    // unless files waited then, at the first tick. `enableFrame` runs at the second tick, before
+    // the intro closes: the frame enables itself, its TestBufferTimer and Preferences1. The
+    // intro is a window of its own, never a child of the frame, so that disabling the frame
+    // never disables the intro.
+    TIntroForm(IntroFlags& flags, QWidget* paletteWindow, const oxprefs::DisplayStyle& style,
+               std::function<bool()> filesWaiting, std::function<void()> enableFrame);
     ~TIntroForm() override;
 
     // The modal run the frame uses in place of runModal: returns once the second tick has
@@ -50,13 +57,14 @@ class TIntroForm : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void FormCreate(QWidget* paletteWindow);
+    void FormCreate(QWidget* paletteWindow, const oxprefs::DisplayStyle& style);
     void Timer1Timer();
     void firstTick();
     void secondTick();
     void disableOtherWindows();
     void enableOtherWindows();
 
+    IntroFlags& flags_;
     std::function<bool()> filesWaiting_;
     std::function<void()> enableFrame_;
     QEventLoop* runLoop_ = nullptr;

@@ -18,8 +18,9 @@ bool nameTaken(const QString& path) {
 }
 
 OptionsAnswer askAboutOverwriting(const QString& source, const QString& destination,
-                                  bool moreFollow, QWidget* parent) {
-    TOptionsForm dialog(parent);
+                                  bool moreFollow, const oxprefs::DisplayStyle& style,
+                                  QWidget* parent) {
+    TOptionsForm dialog(style, parent);
     dialog.SetupOptions(source, destination,
                         "File \"" + destination + "\" already exists\rOverwrite?", moreFollow, -1);
     dialog.RenameBtn->setVisible(true);
@@ -36,10 +37,11 @@ void askForAnotherName(QString* destination, QWidget* parent) {
 }  // namespace
 
 OverwriteDecision ConfirmOverwrite(const QString& source, QString* destination, OverwriteMode* mode,
-                                   bool moreFollow, QWidget* parent) {
+                                   bool moreFollow, const oxprefs::DisplayStyle& style,
+                                   QWidget* parent) {
     if (*mode == OverwriteMode::OverwriteAll) return OverwriteDecision::Proceed;
     while (nameTaken(*destination)) {
-        switch (askAboutOverwriting(source, *destination, moreFollow, parent)) {
+        switch (askAboutOverwriting(source, *destination, moreFollow, style, parent)) {
             case kOptionsYes:
                 return OverwriteDecision::Proceed;
             case kOptionsAll:

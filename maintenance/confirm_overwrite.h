@@ -6,6 +6,10 @@
 
 class QWidget;
 
+namespace oxprefs {
+struct DisplayStyle;
+}
+
 namespace oxmaintenance {
 
 // Belongs to one run of copies or moves and lives as long as it does.
@@ -28,8 +32,9 @@ inline OverwriteMode initialOverwriteMode(bool verifyOverwrites) {
 // cancels the run, and Rename asks for another name in TRenameForm and then asks about that
 // name (`*destination` changed) or, when the rename is cancelled, the same name again. All is
 // offered only when `moreFollow` (more selected files come after this one). The dialogs open
-// over `parent`. UI thread only.
+// over `parent`, TOptionsForm styled with `style`. UI thread only.
 OverwriteDecision ConfirmOverwrite(const QString& source, QString* destination, OverwriteMode* mode,
-                                   bool moreFollow, QWidget* parent = nullptr);
+                                   bool moreFollow, const oxprefs::DisplayStyle& style,
+                                   QWidget* parent = nullptr);
 
 }  // namespace oxmaintenance

@@ -56,14 +56,15 @@ QString withLineFeeds(QString message) {
 
 }  // namespace
 
-TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent, oxplatform::kDialogBorder) {
+TOptionsForm::TOptionsForm(const oxprefs::DisplayStyle& style, QWidget* parent)
+    : QDialog(parent, oxplatform::kDialogBorder) {
     setObjectName("OptionsForm");
     setFixedSize(kClientWidth, kClientHeight);
     setFont(pixelFont("System", 13));
     buildViews();
     buildLabels();
     buildButtons();
-    oxprefs::ApplyDisplayStyle(this);
+    oxprefs::ApplyDisplayStyle(this, style);
     oxplatform::centreOnScreen(this);
 }
 

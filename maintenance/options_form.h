@@ -11,6 +11,10 @@
 class QLabel;
 class QPushButton;
 
+namespace oxprefs {
+struct DisplayStyle;
+}
+
 namespace oxim {
 class TOrvexV;
 }
@@ -28,9 +32,9 @@ enum OptionsAnswer : unsigned char {
 
 class TOptionsForm : public QDialog {
     Q_OBJECT
-public:
-    // The dialog centres itself on the screen whatever `parent` is.
-    explicit TOptionsForm(QWidget* parent = nullptr);
+  public:
+    // The dialog is styled with `style` and centres itself on the screen whatever `parent` is.
+    explicit TOptionsForm(const oxprefs::DisplayStyle& style, QWidget* parent = nullptr);
 
     // `firstName` is the file concerned, shown by OrvexV1 unless `buffer` (not -1) names an
     // image the caller holds: OrvexV1 then shows that buffer and leaves it to the caller when
@@ -59,7 +63,7 @@ public:
     // Esc, which QDialog turns into a rejection like the Cancel button's) it answers Cancel.
     void done(int result) override;
 
-private:
+  private:
     void buildViews();
     void buildLabels();
     void buildButtons();

@@ -151,11 +151,6 @@ HelpFile parseHelpFile(const QString& source) {
 
 // --- The window ------------------------------------------------------------------------------
 
-QPointer<HelpWindow>& theWindow() {
-    static QPointer<HelpWindow> window;
-    return window;
-}
-
 QString messageCaption() {
     return QGuiApplication::applicationDisplayName();
 }
@@ -192,7 +187,11 @@ std::optional<HelpFile> readHelpFile(const QString& path, QString* error) {
     return file;
 }
 
-HelpWindow* HelpWindow::open(const QString& helpFile, QWidget* owner) {
+HelpEngine::~HelpEngine() {
+    delete window_.data();
+}
+
+HelpWindow* HelpEngine::open(const QString& helpFile, QWidget* owner) {
     QString error;
     std::optional<HelpFile> file = readHelpFile(helpFile, &error);
     if (!file) {
@@ -200,18 +199,15 @@ HelpWindow* HelpWindow::open(const QString& helpFile, QWidget* owner) {
                     MessageButtons::Ok, MessageIcon::Error);
         return nullptr;
     }
-    QPointer<HelpWindow>& window = theWindow();
-    if (window) {
-        window->setFile(std::move(*file));
-    } else {
-        window = new HelpWindow(std::move(*file));
-        connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
-    }
-    return window;
+    if (window_)
+        window_->setFile(std::move(*file));
+    else
+        window_ = new HelpWindow(std::move(*file));
+    return window_;
 }
 
-HelpWindow* HelpWindow::instance() {
-    return theWindow();
+HelpWindow* HelpEngine::window() const {
+    return window_;
 }
 
 HelpWindow::HelpWindow(HelpFile file) : QWidget(nullptr, Qt::Window) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -43,21 +44,36 @@ struct HelpFile {
 // answers nothing and puts the reason in `error`.
 std::optional<HelpFile> readHelpFile(const QString& path, QString* error);
 
-// One help window per program, on the user-interface thread. It is a top-level window of its
-// own, so that it stays usable while modal windows run; it lives until the application quits
-// (or until it is deleted).
+class HelpWindow;
+
+// The program's help engine: its one help window, made on first use. The main frame holds it;
+// tests make their own. User-interface thread only.
+class HelpEngine {
+  public:
+    HelpEngine() = default;
+    HelpEngine(const HelpEngine&) = delete;
+    HelpEngine& operator=(const HelpEngine&) = delete;
+    // The window goes with the engine.
+    ~HelpEngine();
+
+    // Reads `helpFile` and answers the help window showing it, made on first use and the same
+    // window later (with the file read again). A file that cannot be read gives the message box
+    // "Cannot open the help file <path>: <reason>" through the message seam (over `owner`,
+    // captioned with the application's display name) and answers nullptr; a window that exists
+    // already is left as it is.
+    HelpWindow* open(const QString& helpFile, QWidget* owner = nullptr);
+    // The help window, or nullptr while there is none.
+    HelpWindow* window() const;
+
+  private:
+    QPointer<HelpWindow> window_;
+};
+
+// The help engine's window. It is a top-level window of its own, so that it stays usable while
+// modal windows run; it lives as long as its engine (or until it is deleted).
 class HelpWindow : public QWidget {
     Q_OBJECT
   public:
-    // Reads `helpFile` and answers the program's help window showing it, made on first use and
-    // the same window later (with the file read again). A file that cannot be read gives the
-    // message box "Cannot open the help file <path>: <reason>" through the message seam (over
-    // `owner`, captioned with the application's display name) and answers nullptr; a window
-    // that exists already is left as it is.
-    static HelpWindow* open(const QString& helpFile, QWidget* owner = nullptr);
-    // The help window, or nullptr while there is none.
-    static HelpWindow* instance();
-
     // Shows the topic and brings the window to the front. An unknown topic shows "contents"
     // and then says, through the message seam, that the topic was not found.
     void showTopic(const QString& id);
@@ -79,6 +95,7 @@ class HelpWindow : public QWidget {
     QTextBrowser* browser() const { return browser_; }
 
   private:
+    friend class HelpEngine;
     explicit HelpWindow(HelpFile file);
     void setFile(HelpFile file);
     void showTopicPage(const HelpTopic& topic);

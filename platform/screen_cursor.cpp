@@ -5,26 +5,23 @@
 
 namespace oxplatform {
 
-namespace {
-// The cursor is one setting for the whole screen, not a stack: setting it busy twice and
-// normal once gives the normal cursor.
-bool busy = false;
-}  // namespace
+// The cursor is one setting for the whole screen, not a stack: setting it busy twice and normal
+// once gives the normal cursor. The application's override cursor is that setting; nothing else
+// in the program overrides the cursor.
 
 void setBusyCursor() {
-    if (busy) return;
-    busy = true;
+    if (busyCursorShown()) return;
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 }
 
 void setNormalCursor() {
-    if (!busy) return;
-    busy = false;
+    if (!busyCursorShown()) return;
     QGuiApplication::restoreOverrideCursor();
 }
 
 bool busyCursorShown() {
-    return busy;
+    const QCursor* shown = QGuiApplication::overrideCursor();
+    return shown && shown->shape() == Qt::WaitCursor;
 }
 
 }  // namespace oxplatform

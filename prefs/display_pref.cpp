@@ -38,8 +38,10 @@ QPushButton* button(const char* name, const QString& caption, const QRect& place
 
 }  // namespace
 
-TDisplayPref::TDisplayPref(QWidget* mainFrame)
-    : QDialog(mainFrame, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), mainFrame_(mainFrame) {
+TDisplayPref::TDisplayPref(DisplayStyle& style, QWidget* mainFrame)
+    : QDialog(mainFrame, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
+      style_(style),
+      mainFrame_(mainFrame) {
     setObjectName("DisplayPref");
     setWindowTitle("Display Preferences");
     setFixedSize(kClientWidth, kClientHeight);
@@ -88,7 +90,7 @@ QList<int> TDisplayPref::selectedSlots() const {
 
 void TDisplayPref::Button1Click() {
     const QList<int> targets = selectedSlots();
-    if (!targets.isEmpty()) lastFont_ = DisplayFonts[targets.first()];
+    if (!targets.isEmpty()) lastFont_ = style_.DisplayFonts[targets.first()];
     SelFont->setCurrentFont(lastFont_.font);
     SelFontColor->setValue(lastFont_.color);
     if (oxplatform::runModal(SelFont) != QDialog::Accepted) return;
@@ -97,26 +99,26 @@ void TDisplayPref::Button1Click() {
     chosen.color = SelFontColor->value();
     chosen.setPitch(QFontInfo(chosen.font).fixedPitch() ? 2 : 1);
     lastFont_ = chosen;
-    for (int slot : targets) DisplayFonts[slot] = chosen;
+    for (int slot : targets) style_.DisplayFonts[slot] = chosen;
     restyle();
 }
 
 void TDisplayPref::Button2Click() {
     const QList<int> targets = selectedSlots();
-    if (!targets.isEmpty()) lastColor_ = DisplayColors[targets.first()];
+    if (!targets.isEmpty()) lastColor_ = style_.DisplayColors[targets.first()];
     const QColor start = colorFromValue(lastColor_);
     ColorDialog1->setCurrentColor(start);
     if (oxplatform::runModal(ColorDialog1) != QDialog::Accepted) return;
     const QColor chosen = ColorDialog1->selectedColor();
     // A system colour left as it was stays a system colour and follows the desktop's palette.
     if (chosen.rgb() != start.rgb()) lastColor_ = colorValue(chosen);
-    for (int slot : targets) DisplayColors[slot] = lastColor_;
+    for (int slot : targets) style_.DisplayColors[slot] = lastColor_;
     restyle();
 }
 
 void TDisplayPref::restyle() {
-    ApplyDisplayStyle(this);
-    if (mainFrame_) ApplyDisplayStyle(mainFrame_);
+    ApplyDisplayStyle(this, style_);
+    if (mainFrame_) ApplyDisplayStyle(mainFrame_, style_);
 }
 
 }  // namespace oxprefs

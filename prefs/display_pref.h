@@ -1,5 +1,6 @@
 // TDisplayPref, the display preferences dialog: the font and the background colour of each kind
-// of control, that is the slots of the display style tables. Each confirmed change restyles the
+// of control, that is the slots of the display style tables it is handed (the Program's, which
+// the frame hands it). Each confirmed change restyles the
 // dialog and the main frame at once; windows already open keep their style until they are
 // created again, and the tables reach the settings file at exit. The frame creates it, runs it
 // modally (oxplatform::runModal) and frees it. UI thread only.
@@ -22,9 +23,10 @@ class FontColorBox;
 class TDisplayPref : public QDialog {
     Q_OBJECT
   public:
-    // `mainFrame` (may be null) is restyled with the dialog after each change and is the
-    // dialog's parent. The dialog centres itself on the screen; it is not styled at creation.
-    explicit TDisplayPref(QWidget* mainFrame);
+    // Edits `style`, which must outlive the dialog. `mainFrame` (may be null) is restyled with
+    // the dialog after each change and is the dialog's parent. The dialog centres itself on the
+    // screen; it is not styled at creation.
+    TDisplayPref(DisplayStyle& style, QWidget* mainFrame);
 
     // One item for each slot but the last, sorted; the slot is the item's Qt::UserRole data.
     QListWidget* ColorLB;
@@ -45,6 +47,7 @@ class TDisplayPref : public QDialog {
     void FormCreate();
     void restyle();
 
+    DisplayStyle& style_;
     QPointer<QWidget> mainFrame_;
     // What the font and colour dialogs start with when no item is selected: what they were last
     // given or last chose.

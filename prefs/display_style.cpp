@@ -17,9 +17,6 @@
 
 namespace oxprefs {
 
-std::array<StyleFont, kStyleSlots> DisplayFonts;
-std::array<quint32, kStyleSlots> DisplayColors;
-
 namespace {
 
 // Far beyond any screen, and small enough that no conversion of a height or size overflows.
@@ -149,22 +146,22 @@ void setTextColor(QPalette& palette, QPalette::ColorRole role, const QColor& col
     palette.setColor(QPalette::Inactive, role, color);
 }
 
-void applyFontAndColors(QWidget* w, const KindStyle& style) {
-    const StyleFont& font = DisplayFonts[style.slot];
+void applyFontAndColors(QWidget* w, const KindStyle& kind, const DisplayStyle& style) {
+    const StyleFont& font = style.DisplayFonts[kind.slot];
     w->setFont(font.font);
     QPalette palette = w->palette();
     const QColor text = colorFromValue(font.color);
-    setTextColor(palette, style.text, text);
-    if (style.background != QPalette::NoRole) {
-        const QColor background = colorFromValue(DisplayColors[style.slot]);
-        palette.setColor(style.background, background);
+    setTextColor(palette, kind.text, text);
+    if (kind.background != QPalette::NoRole) {
+        const QColor background = colorFromValue(style.DisplayColors[kind.slot]);
+        palette.setColor(kind.background, background);
         // A combo box without an edit field paints its face as a button does.
         if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable()) {
             palette.setColor(QPalette::Button, background);
             setTextColor(palette, QPalette::ButtonText, text);
         }
         if (!paintsOwnBackground(w)) {
-            w->setBackgroundRole(style.background);
+            w->setBackgroundRole(kind.background);
             w->setAutoFillBackground(true);
         }
     }
@@ -181,8 +178,8 @@ void breakLabelLines(QLabel* label) {
         QString(text).replace(u'~', rich ? QStringLiteral("<br>") : QStringLiteral("\n")));
 }
 
-void styleLabel(QLabel* label, const KindStyle& style) {
-    applyFontAndColors(label, style);
+void styleLabel(QLabel* label, const KindStyle& kind, const DisplayStyle& style) {
+    applyFontAndColors(label, kind, style);
     breakLabelLines(label);
     const QVariant autoSize = label->property("autoSize");
     if (!autoSize.isValid() || autoSize.toBool())
@@ -191,13 +188,13 @@ void styleLabel(QLabel* label, const KindStyle& style) {
         label->setWordWrap(true);
 }
 
-void styleControl(QWidget* w, Kind kind) {
-    const KindStyle* style = styleOf(kind);
-    if (!style) return;
+void styleControl(QWidget* w, Kind kind, const DisplayStyle& style) {
+    const KindStyle* kindStyle = styleOf(kind);
+    if (!kindStyle) return;
     if (kind == Kind::Label)
-        styleLabel(static_cast<QLabel*>(w), *style);
+        styleLabel(static_cast<QLabel*>(w), *kindStyle, style);
     else
-        applyFontAndColors(w, *style);
+        applyFontAndColors(w, *kindStyle, style);
 }
 
 // Windows of their own keep the style they were created with.
@@ -254,14 +251,16 @@ void StyleFont::setPitch(int value) {
     font.setFixedPitch(value == 2);
 }
 
-void CreateDisplayStyle() {
-    for (StyleFont& font : DisplayFonts)
+DisplayStyle CreateDisplayStyle() {
+    DisplayStyle style;
+    for (StyleFont& font : style.DisplayFonts)
         font = StyleFont{QApplication::font(), kWindowTextColor, 0};
-    DisplayColors.fill(kWindowColor);
-    DisplayColors[kButtonsSlot] = kButtonFaceColor;
+    style.DisplayColors.fill(kWindowColor);
+    style.DisplayColors[kButtonsSlot] = kButtonFaceColor;
+    return style;
 }
 
-void ApplyDisplayStyle(QWidget* window) {
+void ApplyDisplayStyle(QWidget* window, const DisplayStyle& style) {
     if (!window) return;
     for (QObject* child : window->children()) {
         auto* w = qobject_cast<QWidget*>(child);
@@ -270,9 +269,9 @@ void ApplyDisplayStyle(QWidget* window) {
         // Controls of a styled kind are single controls to the user; their inner parts (a
         // combo box's edit field, a list's viewport) take the style from them.
         if (kind == Kind::None)
-            ApplyDisplayStyle(w);
+            ApplyDisplayStyle(w, style);
         else
-            styleControl(w, kind);
+            styleControl(w, kind, style);
     }
 }
 

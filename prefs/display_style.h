@@ -1,7 +1,8 @@
 // The display style: a font and a background colour for each kind of control, in nine slots,
-// and the routine that gives them to every control of a window. Every window applies it when
-// it is created; the settings store loads the tables at start-up and writes them at exit.
-// Everything here runs on the user-interface thread.
+// and the routine that gives them to every control of a window. The Program holds the style the
+// program runs with; every window is handed it and applies it when it is created; the settings
+// store loads the tables at start-up and writes them at exit. Everything here runs on the
+// user-interface thread.
 #pragma once
 
 #include <QColor>
@@ -51,22 +52,23 @@ struct StyleFont {
     void setPitch(int value);
 };
 
-// The tables, valid once CreateDisplayStyle has run. Windows copy out of them and never keep
-// references into them.
-extern std::array<StyleFont, kStyleSlots> DisplayFonts;
-extern std::array<quint32, kStyleSlots> DisplayColors;
+// The two tables, by slot. Windows copy out of them and never keep references into them.
+struct DisplayStyle {
+    std::array<StyleFont, kStyleSlots> DisplayFonts;
+    std::array<quint32, kStyleSlots> DisplayColors{};
+};
 
-// Gives both tables their first values: every font the application's default font in the
-// window text colour, slot 0's colour the button face and the others the window background.
-void CreateDisplayStyle();
+// Both tables with their first values: every font the application's default font in the window
+// text colour, slot 0's colour the button face and the others the window background.
+DisplayStyle CreateDisplayStyle();
 
-// Styles every control inside `window`, as deep as they are nested, in child order: labels,
-// push buttons (tool buttons with an icon too), plain lists, file and directory lists, edit
+// Styles with `style` every control inside `window`, as deep as they are nested, in child order:
+// labels, push buttons (tool buttons with an icon too), plain lists, file and directory lists, edit
 // fields, combo boxes, filter and drive combo boxes. Widgets that declare their kind with the
 // dynamic property "oxKind" ("FileList", "DirectoryList", "DriveCombo", "FilterCombo") are
 // styled as that kind whatever their class. Windows of their own inside `window` (dialogs,
 // image windows in the frame's client area) are left as they are.
-void ApplyDisplayStyle(QWidget* window);
+void ApplyDisplayStyle(QWidget* window, const DisplayStyle& style);
 
 // A system colour index and where the application's palette keeps that colour.
 struct SystemColorRole {

@@ -16,8 +16,6 @@
 
 namespace oxprefs {
 
-bool PrefLoading = false;
-
 namespace {
 
 constexpr int kClientWidth = 480;
@@ -109,7 +107,8 @@ QLabel* label(const char* name, const QString& text, QWidget* parent) {
 
 }  // namespace
 
-TPrefForm::TPrefForm(PrefDefaults& defaults, QWidget* mainFrame, Hooks hooks)
+TPrefForm::TPrefForm(PrefDefaults& defaults, const DisplayStyle& displayStyle, QWidget* mainFrame,
+                     Hooks hooks)
     : QDialog(mainFrame, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       defaults_(defaults),
@@ -127,7 +126,7 @@ TPrefForm::TPrefForm(PrefDefaults& defaults, QWidget* mainFrame, Hooks hooks)
     BitBtn1->setGeometry(195, 276, 89, 33);
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    FormCreate();
+    FormCreate(displayStyle);
     BitBtn1->setFocus();
     oxplatform::centreOnScreen(this);
 }
@@ -181,23 +180,22 @@ void TPrefForm::buildSuspend() {
     }
 }
 
-void TPrefForm::FormCreate() {
-    ApplyDisplayStyle(this);  // 1
+void TPrefForm::FormCreate(const DisplayStyle& displayStyle) {
+    ApplyDisplayStyle(this, displayStyle);
     fitControlsToFonts();
-    const int scaleItem = -defaults_.scale;  // 2
+    const int scaleItem = -defaults_.scale;
     ScalingAttributes->setCurrentIndex(scaleItem >= 0 && scaleItem < kScalingChoices ? scaleItem
                                                                                      : -1);
-    ComboBox4->setCurrentIndex(indexOf(kVerticalChoices, defaults_.alignV));  // 3
+    ComboBox4->setCurrentIndex(indexOf(kVerticalChoices, defaults_.alignV));
     ComboBox3->setCurrentIndex(indexOf(kHorizontalChoices, defaults_.alignH));
-    const int attributes = defaults_.attributes;  // 4
+    const int attributes = defaults_.attributes;
     if (!(attributes & bit(oxim::sDITHER_ENABLE)))
         Dither1->setCurrentIndex(0);
     else
         Dither1->setCurrentIndex(attributes & bit(oxim::sDITHER_FAST) ? 1 : 2);
-    for (const OptionBox& row : kViewBoxes)  // 5
-        (this->*row.box)->setChecked(attributes & row.bit);
-    IM_SetSuspendMask(defaults_.suspendMask);  // 6
-    PrefLoading = true;                        // 7
+    for (const OptionBox& row : kViewBoxes) (this->*row.box)->setChecked(attributes & row.bit);
+    IM_SetSuspendMask(defaults_.suspendMask);
+    PrefLoading = true;
     for (const OptionBox& row : kSuspendBoxes)
         if (defaults_.suspendMask & row.bit) (this->*row.box)->setChecked(true);
     PrefLoading = false;

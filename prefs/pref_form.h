@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <functional>
 
+#include "prefs/display_style.h"
 #include "view/orvexv.h"
 
 class QCheckBox;
@@ -32,10 +33,6 @@ struct PrefDefaults {
     bool operator==(const PrefDefaults&) const = default;
 };
 
-// Raised while the dialog checks its suspend boxes at creation, so that their handlers leave the
-// mask and the engine alone then.
-extern bool PrefLoading;
-
 class TPrefForm : public QDialog {
     Q_OBJECT
   public:
@@ -46,11 +43,12 @@ class TPrefForm : public QDialog {
         std::function<void(const PrefDefaults&)> closing;
     };
 
-    // Edits `defaults`, which must outlive the dialog. `mainFrame` (may be null) is hidden while
-    // the dialog is minimized and shown again when it is restored or closes; it is also the
-    // dialog's parent. Creation tells the engine the suspend mask of `defaults`. The dialog
-    // centres itself on the screen.
-    TPrefForm(PrefDefaults& defaults, QWidget* mainFrame, Hooks hooks = {});
+    // Edits `defaults`, which must outlive the dialog, and is styled with `displayStyle`.
+    // `mainFrame` (may be null) is hidden while the dialog is minimized and shown again when it is
+    // restored or closes; it is also the dialog's parent. Creation tells the engine the suspend
+    // mask of `defaults`. The dialog centres itself on the screen.
+    TPrefForm(PrefDefaults& defaults, const DisplayStyle& displayStyle, QWidget* mainFrame,
+              Hooks hooks = {});
 
     QGroupBox* GroupBox2;  // "Default Alignment:"
     QLabel* Label1;
@@ -75,6 +73,10 @@ class TPrefForm : public QDialog {
     QCheckBox* SUSPEND_PAINT;
     QPushButton* BitBtn1;
 
+    // Raised while the dialog checks its suspend boxes at creation, so that their handlers
+    // leave the mask and the engine alone then.
+    bool PrefLoading = false;
+
     // The handlers, as the controls call them when the user changes them.
     void ScalingAttributesChange();
     void ComboBox3Change();
@@ -96,7 +98,7 @@ class TPrefForm : public QDialog {
     void buildScaling();
     void buildViewOptions();
     void buildSuspend();
-    void FormCreate();
+    void FormCreate(const DisplayStyle& displayStyle);
     void fitControlsToFonts();
     void FormResize();
     void FormClose();

@@ -268,7 +268,7 @@ void TPrintForm::buildMenus() {
 void TPrintForm::FormCreate() {
     PaintFlags = 0;
     SelectedImage = nullptr;
-    oxprefs::ApplyDisplayStyle(this);
+    oxprefs::ApplyDisplayStyle(this, values_.style);
     LayoutPage();
     oxplatform::centreOnScreen(this);
     showPrinter();

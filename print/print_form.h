@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "prefs/display_style.h"
 #include "print/page_geometry.h"
 
 class QAction;
@@ -69,6 +70,7 @@ struct PrintFormValues {
     int currentBuffer = -1;       // CurrentImage: the current image window's buffer
     QStringList files;            // CommandLine: the names, absolute, of existing files
     QPrinter* printer = nullptr;  // the program's printer object; the window changes it
+    oxprefs::DisplayStyle style;  // the program's
 };
 
 class TPrintForm : public QDialog {

@@ -16,9 +16,11 @@
 #include "platform/message_seam.h"
 #include "platform/screen_cursor.h"
 #include "platform/screen_place.h"
+#include "prefs/display_style.h"
 #include "slides/slide_list_box.h"
 #include "slides/slide_show_form2.h"
 #include "view/orvexv.h"
+#include "viewer/view_defaults.h"
 
 namespace oxslides {
 
@@ -585,11 +587,7 @@ void TOpenSlide::SaveSlideShow1Click() {
 }
 
 void TOpenSlide::Preferences1Click() {
-    const oxviewer::ViewDefaults defaults = link_.runPreferences();
-    OrvexV1->setScale(defaults.scale);
-    OrvexV1->setAlignH(oxim::TIM_ALignH(defaults.alignH));
-    OrvexV1->setAlignV(oxim::TIM_AlignV(defaults.alignV));
-    OrvexV1->setAttributes(defaults.attributes);
+    oxviewer::giveViewDefaults(*OrvexV1, link_.runPreferences());
 }
 
 SlideShowValues TOpenSlide::playerValues() const {
@@ -603,7 +601,8 @@ SlideShowValues TOpenSlide::playerValues() const {
     v.SlideRemoveBadFiles = settings_.SlideRemoveBadFiles;
     v.SlideRotatedPattern = settings_.SlideRotatedPattern;
     v.viewDefaults = frameLink().viewDefaults();
-    v.background = values_.slideShowColour;
+    v.style = frameLink().style;
+    v.background = oxprefs::colorFromValue(v.style.DisplayColors[oxprefs::kSlideShowSlot]);
     v.programTitle = frameLink().programTitle();
     v.blinkOn = values_.blinkOn;
     return v;

@@ -13,7 +13,6 @@
 // Folder texts keep their own letter case and are compared exactly. UI thread only.
 #pragma once
 
-#include <QColor>
 #include <array>
 #include <functional>
 
@@ -59,8 +58,7 @@ struct OpenSlideValues {
     SlideShowSettings settings;
     // A slide show file to read while the builder is made; empty: the builder starts empty.
     QString showFile;
-    QString programFolder;               // where the save dialog starts
-    QColor slideShowColour = Qt::black;  // the "Slide Show Window" colour of the display style
+    QString programFolder;  // where the save dialog starts
     // The phase of the player's "Paused" caption, kept from one show to the next.
     bool blinkOn = false;
 };

@@ -86,7 +86,7 @@ void TSlideShowForm2::FormCreate() {
     buildViews();
     buildNamePanels();
     buildFileNamePanel();
-    oxprefs::ApplyDisplayStyle(this);
+    oxprefs::ApplyDisplayStyle(this, values_.style);
     link_.showFrame(false);
     link_.showBuilder(false);
     Paused = false;
@@ -185,11 +185,7 @@ void TSlideShowForm2::buildFileNamePanel() {
 
 void TSlideShowForm2::giveViewDefaults(oxim::TOrvexV* view) {
     setBackground(view, values_.background);
-    const oxviewer::ViewDefaults& d = values_.viewDefaults;
-    view->setScale(d.scale);
-    view->setAlignH(oxim::TIM_ALignH(d.alignH));
-    view->setAlignV(oxim::TIM_AlignV(d.alignV));
-    view->setAttributes(d.attributes);
+    oxviewer::giveViewDefaults(*view, values_.viewDefaults);
 }
 
 void TSlideShowForm2::FormActivate() {

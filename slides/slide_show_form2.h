@@ -22,9 +22,10 @@
 #include <functional>
 #include <memory>
 
+#include "prefs/display_style.h"
 #include "slides/slide_clock.h"
 #include "slides/slide_play_order.h"
-#include "viewer/image_window.h"
+#include "viewer/view_defaults.h"
 
 class QFrame;
 class QLabel;
@@ -55,6 +56,7 @@ struct SlideShowValues {
     bool SlideRotatedPattern = false;
     oxviewer::ViewDefaults viewDefaults;  // Scaling, AlignH, AlignV and the attribute byte
     QColor background = Qt::black;        // the "Slide Show Window" colour
+    oxprefs::DisplayStyle style;          // the program's
     QString programTitle;
     bool blinkOn = false;  // the phase of the "Paused" caption that the last show ended with
 };

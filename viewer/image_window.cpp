@@ -12,18 +12,9 @@
 #include "im_api.h"
 #include "imaging/view/orvexv.h"
 #include "prefs/display_style.h"
-#include "viewer/info_form.h"
+#include "viewer/info_tracking.h"
 
 namespace oxviewer {
-
-int ArrowStepCounter = 4;
-bool MaximizeFirstImage = false;
-
-FrameHooks& frameHooks() {
-    static FrameHooks hooks;
-    return hooks;
-}
-
 
 namespace {
 
@@ -32,17 +23,19 @@ constexpr int kDesignHeight = 228;
 // Eighths of a degree in one notch of a mouse wheel.
 constexpr int kWheelNotch = 120;
 
-QCursor handCursor() { return qApp->property("oxHandCursor").value<QCursor>(); }
-
-bool isPlusKey(int key) { return key == Qt::Key_Plus || key == Qt::Key_Equal; }
-bool isMinusKey(int key) { return key == Qt::Key_Minus || key == Qt::Key_Underscore; }
+bool isPlusKey(int key) {
+    return key == Qt::Key_Plus || key == Qt::Key_Equal;
+}
+bool isMinusKey(int key) {
+    return key == Qt::Key_Minus || key == Qt::Key_Underscore;
+}
 
 // The children fill the client area of the window.
 class Client : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent*) override {
         for (QObject* child : children())
             if (auto* w = qobject_cast<QWidget*>(child); w && w->objectName() != "Edit1")
@@ -52,7 +45,9 @@ protected:
 
 }  // namespace
 
-TImageView::TImageView(QMdiArea* area) {
+TImageView::TImageView(FrameLink link, const ViewDefaults& defaults,
+                       const oxprefs::DisplayStyle& style, QMdiArea* area)
+    : link_(std::move(link)) {
     setAttribute(Qt::WA_DeleteOnClose);
     static const QIcon icon(":/icons/oxview.png");
     setWindowIcon(icon);
@@ -104,10 +99,12 @@ TImageView::TImageView(QMdiArea* area) {
     // A window maximised before it is in the area keeps its old size inside the maximised
     // frame, and has no normal size to come back to.
     if (area) area->addSubWindow(this);
-    FormCreate();
+    FormCreate(defaults, style);
 }
 
-TImageView::~TImageView() { FormDestroy(); }
+TImageView::~TImageView() {
+    FormDestroy();
+}
 
 QSize TImageView::sizeHint() const {
     const QSize design(kDesignWidth, kDesignHeight);
@@ -117,37 +114,28 @@ QSize TImageView::sizeHint() const {
     return (room * 2 / 3).expandedTo(design).boundedTo(room);
 }
 
-void TImageView::FormCreate() {
-    ResetStatus(Tracker, OrvexV1);                                            // 2
+void TImageView::FormCreate(const ViewDefaults& defaults, const oxprefs::DisplayStyle& style) {
+    ResetStatus(Tracker, OrvexV1);
     MenuEntry = nullptr;
     DoubleHeightOn = false;
-    Edit1->move(-200, Edit1->y());                                           // 3
-    if (MaximizeFirstImage) {                                                // 4
-        MaximizeFirstImage = false;
-        // Maximising shows and activates the window at once; it waits until the window
-        // shows, once its opener has given it its file.
-        maximiseWhenShown_ = true;
-    }
-    oxprefs::ApplyDisplayStyle(this);                                        // 5
-    Rotation = 0;                                                            // 6
+    Edit1->move(-200, Edit1->y());  // out of sight; it only holds the keyboard focus
+    // Maximising shows and activates the window at once; it waits until the window shows, once
+    // its opener has given it its file.
+    if (link_.takeMaximizeFirstImage()) maximiseWhenShown_ = true;
+    oxprefs::ApplyDisplayStyle(this, style);
+    Rotation = 0;
     setWindowTitle(QString());
-    const ViewDefaults defaults =                                            // 8
-        frameHooks().viewDefaults ? frameHooks().viewDefaults() : ViewDefaults{};
-    OrvexV1->setScale(defaults.scale);
-    OrvexV1->setAlignH(oxim::TIM_ALignH(defaults.alignH));
-    OrvexV1->setAlignV(oxim::TIM_AlignV(defaults.alignV));
-    OrvexV1->setAttributes(defaults.attributes);
-    if (frameHooks().created) frameHooks().created(this);                    // 1, 7, 9
-    if (frameHooks().commonPalette && frameHooks().commonPalette())          // 10
-        IM_SetPalWindow(this, frameHooks().paletteWindow());
+    giveViewDefaults(*OrvexV1, defaults);
+    link_.created(this);  // the frame's menus, count and window list
+    if (QWidget* paletteWindow = link_.commonPaletteWindow()) IM_SetPalWindow(this, paletteWindow);
 }
 
 void TImageView::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    if (InfoTracker == &Tracker) SetInfoTracker(nullptr);                    // 1
-    OrvexV1->setFilename(QString());                                         // 3
-    if (frameHooks().destroyed) frameHooks().destroyed(this);                // 2, 4–8
+    if (link_.Info->InfoTracker == &Tracker) link_.Info->SetInfoTracker(nullptr);
+    OrvexV1->setFilename(QString());  // which releases the image's buffer
+    link_.destroyed(this);
 }
 
 void TImageView::showEvent(QShowEvent* event) {
@@ -163,7 +151,7 @@ void TImageView::closeEvent(QCloseEvent* event) {
 }
 
 void TImageView::FormActivate() {
-    if (frameHooks().activated) frameHooks().activated(this);
+    link_.activated(this);
 }
 
 void TImageView::FormDeactivate() {
@@ -171,11 +159,11 @@ void TImageView::FormDeactivate() {
 }
 
 void TImageView::OrvexV1Resize() {
-    if (!frameHooks().isCurrent || !frameHooks().isCurrent(this)) return;
-    const bool larger = IM_GetLogWidth(OrvexV1) > OrvexV1->width() ||
-                        IM_GetLogHeight(OrvexV1) > OrvexV1->height();
+    if (!link_.isCurrent(this)) return;
+    const bool larger =
+        IM_GetLogWidth(OrvexV1) > OrvexV1->width() || IM_GetLogHeight(OrvexV1) > OrvexV1->height();
     if (larger)
-        OrvexV1->setCursor(handCursor());
+        OrvexV1->setCursor(link_.HandCursor);
     else
         OrvexV1->unsetCursor();
 }
@@ -189,33 +177,46 @@ void TImageView::showError(const QString& text) {
 void TImageView::OrvexV1KeyDown(int key, Qt::KeyboardModifiers shift) {
     const int x = IM_GetViewPosX(OrvexV1), y = IM_GetViewPosY(OrvexV1);
     const int page = OrvexV1->height() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    auto step = [] {
-        ArrowStepCounter = std::min(ArrowStepCounter + 1, 1024);
-        return ArrowStepCounter / 4;
+    int& counter = *link_.ArrowStepCounter;
+    auto step = [&counter] {
+        counter = std::min(counter + 1, 1024);
+        return counter / 4;
     };
     switch (key) {
-        case Qt::Key_Left: IM_SetViewPos(OrvexV1, x - step(), y); return;
-        case Qt::Key_Right: IM_SetViewPos(OrvexV1, x + step(), y); return;
-        case Qt::Key_Up: IM_SetViewPos(OrvexV1, x, y - step()); return;
-        case Qt::Key_Down: IM_SetViewPos(OrvexV1, x, y + step()); return;
-        case Qt::Key_PageUp: IM_SetViewPos(OrvexV1, x, y - page); return;
-        case Qt::Key_PageDown: IM_SetViewPos(OrvexV1, x, y + page); return;
-        case Qt::Key_F4:
-            if ((shift & ~Qt::KeypadModifier) == Qt::AltModifier && frameHooks().endProgram)
-                frameHooks().endProgram();
+        case Qt::Key_Left:
+            IM_SetViewPos(OrvexV1, x - step(), y);
             return;
-        default: break;
+        case Qt::Key_Right:
+            IM_SetViewPos(OrvexV1, x + step(), y);
+            return;
+        case Qt::Key_Up:
+            IM_SetViewPos(OrvexV1, x, y - step());
+            return;
+        case Qt::Key_Down:
+            IM_SetViewPos(OrvexV1, x, y + step());
+            return;
+        case Qt::Key_PageUp:
+            IM_SetViewPos(OrvexV1, x, y - page);
+            return;
+        case Qt::Key_PageDown:
+            IM_SetViewPos(OrvexV1, x, y + page);
+            return;
+        case Qt::Key_F4:
+            if ((shift & ~Qt::KeypadModifier) == Qt::AltModifier) link_.endProgram();
+            return;
+        default:
+            break;
     }
-    if (isPlusKey(key) && frameHooks().zoomIn) frameHooks().zoomIn();
-    if (isMinusKey(key) && frameHooks().zoomOut) frameHooks().zoomOut();
+    if (isPlusKey(key)) link_.zoomIn();
+    if (isMinusKey(key)) link_.zoomOut();
 }
 
 void TImageView::OrvexV1KeyUp() {
     if (ZoomChanged) {
         ZoomChanged = false;
-        if (frameHooks().refreshMenus) frameHooks().refreshMenus();
+        link_.refreshMenus();
     }
-    ArrowStepCounter = 1;
+    *link_.ArrowStepCounter = 1;
 }
 
 // Ctrl with the wheel zooms as the plus and minus keys do, a step a notch; a fine wheel's
@@ -223,10 +224,8 @@ void TImageView::OrvexV1KeyUp() {
 void TImageView::OrvexV1MouseWheel(Qt::KeyboardModifiers shift, int delta) {
     if (!(shift & Qt::ControlModifier)) return;
     wheelZoomTurn_ += delta;
-    for (; wheelZoomTurn_ >= kWheelNotch; wheelZoomTurn_ -= kWheelNotch)
-        if (frameHooks().zoomIn) frameHooks().zoomIn();
-    for (; wheelZoomTurn_ <= -kWheelNotch; wheelZoomTurn_ += kWheelNotch)
-        if (frameHooks().zoomOut) frameHooks().zoomOut();
+    for (; wheelZoomTurn_ >= kWheelNotch; wheelZoomTurn_ -= kWheelNotch) link_.zoomIn();
+    for (; wheelZoomTurn_ <= -kWheelNotch; wheelZoomTurn_ += kWheelNotch) link_.zoomOut();
 }
 
 void TImageView::OrvexV1MouseDown(int x, int y) {
@@ -238,7 +237,7 @@ void TImageView::OrvexV1MouseDown(int x, int y) {
 
 void TImageView::OrvexV1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x,
                                   int y) {
-    SetInfoTracker(&Tracker);
+    link_.Info->SetInfoTracker(&Tracker);
     if (buttons == Qt::LeftButton && (shift & ~Qt::KeypadModifier) == Qt::NoModifier)
         IM_SetViewPos(OrvexV1, ViewX + DownX - x, ViewY + DownY - y);
 }
@@ -263,14 +262,15 @@ bool TImageView::eventFilter(QObject* watched, QEvent* event) {
                 event->accept();
                 return false;
             }
-            default: break;
+            default:
+                break;
         }
     } else if (watched == ErrorMessage && event->type() == QEvent::MouseMove) {
         auto* move = static_cast<QMouseEvent*>(event);
         OrvexV1MouseMove(move->buttons(), move->modifiers(), int(move->position().x()),
                          int(move->position().y()));
     } else if (event->type() == QEvent::Paint && watched == widget()) {
-        if (frameHooks().formShow) frameHooks().formShow();
+        link_.formShow();
     }
     return QMdiSubWindow::eventFilter(watched, event);
 }

@@ -3,18 +3,21 @@
 // and minus, shows the hand cursor over images larger than itself, and takes its share in the
 // frame's bookkeeping (window list, Window-menu entry, current window, menu states).
 //
-// The window frame is a QMdiSubWindow; the frame (TOXView) creates it, links it and tells it
-// when it becomes or stops being the current window.
+// The window frame is a QMdiSubWindow; the frame (TOXView) creates it with a link to itself and
+// the user's view defaults, links it into its list and tells it when it becomes or stops being
+// the current window. The window reaches the frame only through that link.
 #pragma once
 
+#include <QCursor>
 #include <QMdiSubWindow>
 #include <QString>
-
-class QMdiArea;
+#include <functional>
 
 #include "viewer/image_status.h"
+#include "viewer/view_defaults.h"
 
 class QAction;
+class QMdiArea;
 class QLabel;
 class QLineEdit;
 
@@ -22,47 +25,50 @@ namespace oxim {
 class TOrvexV;
 }
 
+namespace oxprefs {
+struct DisplayStyle;
+}
+
 namespace oxviewer {
 
-// The view defaults new windows take (the settings Scaling, AlignH, AlignV and the attribute
-// byte).
-struct ViewDefaults {
-    int scale = 0;
-    int alignH = 0;
-    int alignV = 0;
-    unsigned char attributes = 31;
-};
-
-// What an image window needs of the main frame; the frame fills it in once.
-struct FrameHooks {
-    std::function<ViewDefaults()> viewDefaults;
-    std::function<void(QObject* window)> created;    // FormCreate steps 1, 7, 9 (menus, count, list)
-    std::function<void(QObject* window)> destroyed;  // FormDestroy steps 2, 4–8
-    std::function<void(QObject* window)> activated;  // FormActivate
-    std::function<void()> zoomIn;                    // the frame's ZoomIn10 command
-    std::function<void()> zoomOut;                   // the frame's ZoomOut10 command
-    std::function<void()> refreshMenus;              // RefreshMenus
-    std::function<void()> formShow;                  // the frame's FormShow
-    std::function<void()> endProgram;                // Alt+F4: the frame closes, writing the settings
-    std::function<bool()> commonPalette;             // the frame's common palette item is checked
-    std::function<QWidget*()> paletteWindow;         // the frame's window
-    std::function<bool(const QObject* window)> isCurrent;
-};
-FrameHooks& frameHooks();
-
-
-// The arrow-key step counter shared by every image window: 4 at program start, 1..1024.
-extern int ArrowStepCounter;
-
-// Set by "/M": the next image window created opens maximised and clears it.
-extern bool MaximizeFirstImage;
+class InfoTracking;
 
 class TImageView : public QMdiSubWindow {
     Q_OBJECT
-public:
-    // The window joins `area` (the frame's client area) before its creation steps run, so that
-    // maximising at creation fills the area.
-    explicit TImageView(QMdiArea* area = nullptr);
+  public:
+    // What an image window needs of the main frame; the frame fills in every member.
+    struct FrameLink {
+        // The frame's share of FormCreate: its View, Zoom and Align menus shown, its window
+        // count and its window list.
+        std::function<void(TImageView* window)> created;
+        // The frame's share of FormDestroy: the count, the list, the current window, its
+        // menus and caption, and the poll for files still waiting.
+        std::function<void(TImageView* window)> destroyed;
+        std::function<void(TImageView* window)> activated;  // FormActivate
+        std::function<bool(const TImageView* window)> isCurrent;
+        std::function<void()> zoomIn;        // the frame's ZoomIn10 command
+        std::function<void()> zoomOut;       // the frame's ZoomOut10 command
+        std::function<void()> refreshMenus;  // RefreshMenus
+        std::function<void()> formShow;      // the frame's FormShow
+        std::function<void()> endProgram;    // Alt+F4: the frame closes, writing the settings
+        // The frame's window while its common palette item is checked; none otherwise.
+        std::function<QWidget*()> commonPaletteWindow;
+        // "/M": answers whether this window is the first one since and so opens maximised,
+        // and clears the flag.
+        std::function<bool()> takeMaximizeFirstImage;
+        // The hand shown over an image larger than the window.
+        QCursor HandCursor;
+        // What every image window shares, kept by the program: the arrow-key step counter
+        // (4 at program start, 1..1024) and the tracker the info box shows.
+        int* ArrowStepCounter = nullptr;
+        InfoTracking* Info = nullptr;
+    };
+
+    // Runs FormCreate: the window is styled with `style`, takes `defaults` and tells the frame
+    // through `link`. It joins `area` (the frame's client area) before its creation steps run,
+    // so that maximising at creation fills the area.
+    TImageView(FrameLink link, const ViewDefaults& defaults, const oxprefs::DisplayStyle& style,
+               QMdiArea* area = nullptr);
     ~TImageView() override;
 
     // The size Cascade gives the window: room for its picture, whatever its size was before.
@@ -91,19 +97,20 @@ public:
     // Shows the error label with `text` in place of the image, or the image again.
     void showError(const QString& text);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
-    void FormCreate();
+  private:
+    void FormCreate(const ViewDefaults& defaults, const oxprefs::DisplayStyle& style);
     void FormDestroy();
     void OrvexV1KeyDown(int key, Qt::KeyboardModifiers shift);
     void OrvexV1KeyUp();
     void OrvexV1MouseDown(int x, int y);
     void OrvexV1MouseWheel(Qt::KeyboardModifiers shift, int delta);
     void OrvexV1MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
+    FrameLink link_;
     bool destroyed_ = false;
     bool maximiseWhenShown_ = false;
     int wheelZoomTurn_ = 0;  // of a notch, not yet zoomed by

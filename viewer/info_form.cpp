@@ -12,14 +12,11 @@
 #include "platform/masked_address.h"
 #include "platform/path_label.h"
 #include "viewer/image_status.h"
+#include "viewer/info_tracking.h"
 
 namespace oxviewer {
 
-TImageStatus* InfoTracker = nullptr;
-
 namespace {
-
-TInfoForm* existingBox = nullptr;
 
 // The stored size, which larger fonts widen and heighten.
 constexpr int kClientWidth = 286;
@@ -76,35 +73,26 @@ QGridLayout* captionGrid() {
 
 }  // namespace
 
-void SetInfoTracker(TImageStatus* tracker) {
-    if (tracker == InfoTracker) return;
-    InfoTracker = tracker;
-    if (TInfoForm* box = TInfoForm::Existing()) box->ShowTracker(tracker);
-}
-
-TInfoForm::TInfoForm(FrameLink link, QWidget* parent)
+TInfoForm::TInfoForm(InfoTracking& tracking, FrameLink link, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      tracking_(tracking),
       link_(std::move(link)) {
-    Q_ASSERT(!existingBox);
-    existingBox = this;
+    Q_ASSERT(!tracking_.box_);
+    tracking_.box_ = this;
     setObjectName(QStringLiteral("InfoForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Image Information"));
     createLabels();
     if (link_.ApplyStyle) link_.ApplyStyle(this);
     fitToFonts();
-    ShowTracker(InfoTracker);
+    ShowTracker(tracking_.InfoTracker);
     show();
 }
 
 TInfoForm::~TInfoForm() {
-    if (existingBox == this) existingBox = nullptr;
+    if (tracking_.box_ == this) tracking_.box_ = nullptr;
     if (link_.Destroyed) link_.Destroyed();
-}
-
-TInfoForm* TInfoForm::Existing() {
-    return existingBox;
 }
 
 void TInfoForm::createLabels() {
@@ -166,7 +154,7 @@ void TInfoForm::fitToFonts() {
 }
 
 void TInfoForm::ShowTracker(TImageStatus* tracker) {
-    InfoTracker = tracker;
+    tracking_.InfoTracker = tracker;
     if (!tracker) {
         collapse();
         return;

@@ -1,7 +1,7 @@
 // The image info box: a small stay-on-top tool window that shows the texts of one image status
-// tracker, the one of the image window under the mouse pointer. The main frame switches it on
-// and off with its "&Image Info Box" menu item and keeps the box's position; the box reaches
-// the frame only through the callbacks it is given.
+// tracker, the InfoTracker (info_tracking.h): the one of the image window under the mouse
+// pointer. The main frame switches it on and off with its "&Image Info Box" menu item and keeps
+// the box's position; the box reaches the frame only through the callbacks it is given.
 //
 // User-interface thread only; nothing here blocks.
 #pragma once
@@ -17,19 +17,12 @@ class QStackedLayout;
 
 namespace oxviewer {
 
+class InfoTracking;
 struct TImageStatus;
-
-// The tracker the info box shows, or none. Not owned: whoever destroys a tracker that is the
-// InfoTracker first calls SetInfoTracker(nullptr).
-extern TImageStatus* InfoTracker;
-
-// Makes `tracker` (or none) the InfoTracker; the info box, if it exists, then shows it. Setting
-// the tracker that already is the InfoTracker does nothing.
-void SetInfoTracker(TImageStatus* tracker);
 
 class TInfoForm : public QWidget {
     Q_OBJECT
-public:
+  public:
     // What the box needs of the main frame. Every member may be empty.
     struct FrameLink {
         // Applies the program's display style to the box; runs once, at creation, before the
@@ -47,13 +40,11 @@ public:
         std::function<void()> Destroyed;
     };
 
-    // Creates the one info box and shows it at the stored position with the InfoTracker. It
-    // deletes itself after it has closed (its close button, or close() from the frame).
-    explicit TInfoForm(FrameLink link, QWidget* parent = nullptr);
+    // Creates the one info box of `tracking`, which must outlive it, and shows it at the stored
+    // position with the InfoTracker. It deletes itself after it has closed (its close button, or
+    // close() from the frame).
+    TInfoForm(InfoTracking& tracking, FrameLink link, QWidget* parent = nullptr);
     ~TInfoForm() override;
-
-    // The live info box, or none.
-    static TInfoForm* Existing();
 
     // Shows `tracker`'s texts after polling it, and makes it the InfoTracker. With none, the
     // box collapses to its title bar but stays open.
@@ -77,17 +68,18 @@ public:
     QFrame* InfoPanel;
     QLabel* ErrorMessage;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     void createLabels();
     void fitToFonts();
     void collapse();
     void expand();
     void setClientHeight(int height);
 
+    InfoTracking& tracking_;
     FrameLink link_;
     bool collapsed_ = false;
     QGridLayout* fileRows_ = nullptr;

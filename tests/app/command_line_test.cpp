@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "app/program_state.h"
+#include "app/program.h"
 #include "app/titles.h"
 #include "platform/message_seam.h"
 #include "qstring_printer.h"
@@ -337,22 +337,15 @@ TEST_F(CommandLineTest, CheckPathTellsMissingFileAndFolder) {
 }
 
 TEST_F(CommandLineTest, AdoptingStoresTheProgramWideState) {
-    const auto savedFiles = oxapp::PendingFiles;
-    const bool savedPrint = oxapp::PrintMode, savedMaximizeFirst = oxapp::MaximizeFirstImage,
-               savedStart = oxapp::StartMaximized;
-    oxapp::PendingFiles = QStringList{"/earlier.tif"};
+    oxapp::Program program;
+    program.PendingFiles = QStringList{"/earlier.tif"};
 
     const CommandLine result = readCommandLine({"/M", "/P", "a.tif"}, root);
-    oxapp::adoptCommandLine(result);
-    EXPECT_EQ(oxapp::PendingFiles, (QStringList{"/earlier.tif", path("a.tif")}));
-    EXPECT_TRUE(oxapp::PrintMode);
-    EXPECT_TRUE(oxapp::MaximizeFirstImage);
-    EXPECT_FALSE(oxapp::StartMaximized);
-
-    oxapp::PendingFiles = savedFiles;
-    oxapp::PrintMode = savedPrint;
-    oxapp::MaximizeFirstImage = savedMaximizeFirst;
-    oxapp::StartMaximized = savedStart;
+    oxapp::adoptCommandLine(result, program);
+    EXPECT_EQ(program.PendingFiles, (QStringList{"/earlier.tif", path("a.tif")}));
+    EXPECT_TRUE(program.PrintMode);
+    EXPECT_TRUE(program.MaximizeFirstImage);
+    EXPECT_FALSE(program.StartMaximized);
 }
 
 TEST(Titles, BaseAndProgramTitle) {

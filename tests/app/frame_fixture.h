@@ -11,12 +11,11 @@
 #include <QTest>
 #include <memory>
 
-#include "app/program_state.h"
+#include "app/program.h"
 #include "app/settings.h"
 #include "app/toxview.h"
 #include "app/window_menu.h"
 #include "imaging/view/orvexv.h"
-#include "intro/intro_flags.h"
 #include "platform/message_seam.h"
 #include "support/test_images.h"
 #include "viewer/image_window.h"
@@ -24,18 +23,8 @@
 namespace oxtest {
 
 class FrameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        // One frame a test: the program-wide state starts as a new run's.
-        oxapp::PendingFiles = QStringList();
-        oxapp::FirstPaint = true;
-        oxapp::PrintMode = false;
-        oxapp::StartMaximized = true;
-        oxapp::BulkWindowOp = false;
-        oxapp::MaximizeFirstImage = false;
-        oxintro::IntroDone = false;
-        oxintro::IntroFirstTick = true;
-        oxviewer::ArrowStepCounter = 4;
         programFolder = dir.file("program");
         configFolder = dir.file("config");
         QDir().mkpath(QString::fromStdString(programFolder));
@@ -60,11 +49,18 @@ protected:
     }
     // Creates and shows the frame; its first paint runs (the intro, if asked for).
     oxapp::TOXView& start(bool runIntro = false) {
-        frame = std::make_unique<oxapp::TOXView>(setup(runIntro));
+        frame = std::make_unique<oxapp::TOXView>(program(), setup(runIntro));
         frame->resize(1000, 800);
         frame->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !oxapp::FirstPaint; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !program().FirstPaint; }, 5000));
         return *frame;
+    }
+    // The state of this run, which the frame is given.
+    oxapp::Program& program() { return *run; }
+    // Ends this run as the program ends; the next start() is a new run with the same folders.
+    void newRun() {
+        frame.reset();
+        run = std::make_unique<oxapp::Program>();
     }
     std::string image(const std::string& name, int w = 40, int h = 30) {
         const std::string path = dir.file(name);
@@ -74,8 +70,8 @@ protected:
     // Queues names as the command line or a hand-off does and lets the poll open them.
     void queue(const QStringList& names) {
         {
-            std::lock_guard lock(oxapp::PendingLock);
-            oxapp::PendingFiles->append(names);
+            std::lock_guard lock(program().PendingLock);
+            program().PendingFiles->append(names);
         }
         frame->TestBufferTimer.start();
     }
@@ -104,6 +100,7 @@ protected:
 
     TempDir dir;
     std::string programFolder, configFolder;
+    std::unique_ptr<oxapp::Program> run = std::make_unique<oxapp::Program>();
     std::unique_ptr<oxapp::TOXView> frame;
     std::vector<std::string> messages;
     oxplatform::MessageAnswer answer = oxplatform::MessageAnswer::Ok;

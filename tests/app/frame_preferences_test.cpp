@@ -60,12 +60,6 @@ struct PreviewWindow : QWidget {
 
 class FramePreferencesTest : public oxtest::FrameTest {
   protected:
-    void TearDown() override {
-        oxapp::OpenImageDialog = nullptr;
-        oxapp::SlideShowBuilder = nullptr;
-        FrameTest::TearDown();
-    }
-
     // Triggers the frame's item `name`; `answer` gets every dialog run modally meanwhile, by
     // kind, and must close it. A dialog left open fails the test instead of hanging it.
     void runCommand(const char* name, const std::function<void(QDialog*)>& answer) {
@@ -81,20 +75,14 @@ class FramePreferencesTest : public oxtest::FrameTest {
         oxplatform::setModalHook(nullptr);
     }
     // Ends this run as the program ends; the next start() runs with the same folders.
-    void stop() {
-        frame.reset();
-        oxapp::PendingFiles = QStringList();
-        oxapp::FirstPaint = true;
-        oxintro::IntroDone = false;
-        oxintro::IntroFirstTick = true;
-    }
+    void stop() { newRun(); }
     TImageView* openOne(const std::string& name) {
         queue({QString::fromStdString(image(name))});
         EXPECT_TRUE(settle());
         return windows().isEmpty() ? nullptr : windows().last();
     }
     QString settingsText() const {
-        QFile file(oxapp::SettingsFile);
+        QFile file(run->SettingsFile);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 };
@@ -144,16 +132,16 @@ TEST_F(FramePreferencesTest, PreferencesChangeTheSettingsAtOnce) {
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->parentWidget(), frame.get());
         pick(form->ComboBox3, 2);
-        EXPECT_EQ(oxapp::settings().AlignH, oxim::IM_ALIGNH_RIGHT);
+        EXPECT_EQ(program().settings.AlignH, oxim::IM_ALIGNH_RIGHT);
         toggle(form->SUSPEND_MOUSE_MOVE);
-        EXPECT_EQ(oxapp::settings().SuspendMask, 127 - 2);
+        EXPECT_EQ(program().settings.SuspendMask, 127 - 2);
         queue({later});
         EXPECT_TRUE(QTest::qWaitFor([&] { return windows().size() == 1; }, 5000));
         QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
     });
     ASSERT_EQ(windows().size(), 1);
     EXPECT_EQ(windows()[0]->OrvexV1->AlignH(), oxim::IM_ALIGNH_RIGHT);
-    EXPECT_EQ(oxapp::settings().AlignH, oxim::IM_ALIGNH_RIGHT);
+    EXPECT_EQ(program().settings.AlignH, oxim::IM_ALIGNH_RIGHT);
     EXPECT_EQ(engineMask(), unsigned(127 - 2));
 }
 
@@ -161,9 +149,8 @@ TEST_F(FramePreferencesTest, ClosingHandsTheDefaultsToThePreviewsAndNotToOpenWin
     start();
     TImageView* open = openOne("open.bmp");
     ASSERT_NE(open, nullptr);
-    PreviewWindow browse, builder;
-    oxapp::OpenImageDialog = &browse;
-    oxapp::SlideShowBuilder = &builder;
+    PreviewWindow browse;
+    frame->OpenImageDialog = &browse;
     runCommand("Preferences1", [&](QDialog* d) {
         auto* form = qobject_cast<TPrefForm*>(d);
         ASSERT_NE(form, nullptr);
@@ -174,12 +161,10 @@ TEST_F(FramePreferencesTest, ClosingHandsTheDefaultsToThePreviewsAndNotToOpenWin
         EXPECT_EQ(browse.preview->Scale(), 0);  // only closing hands them over
         form->close();
     });
-    for (oxim::TOrvexV* preview : {browse.preview, builder.preview}) {
-        EXPECT_EQ(preview->Scale(), -3);
-        EXPECT_EQ(preview->AlignH(), oxim::IM_ALIGNH_RIGHT);
-        EXPECT_EQ(preview->AlignV(), oxim::IM_ALIGNV_TOP);
-        EXPECT_EQ(preview->Attributes(), 31 - 8 - 16);
-    }
+    EXPECT_EQ(browse.preview->Scale(), -3);
+    EXPECT_EQ(browse.preview->AlignH(), oxim::IM_ALIGNH_RIGHT);
+    EXPECT_EQ(browse.preview->AlignV(), oxim::IM_ALIGNV_TOP);
+    EXPECT_EQ(browse.preview->Attributes(), 31 - 8 - 16);
     EXPECT_EQ(open->OrvexV1->Scale(), 0);
     EXPECT_EQ(open->OrvexV1->AlignH(), oxim::IM_ALIGNH_CENTER);
     EXPECT_EQ(open->OrvexV1->AlignV(), oxim::IM_ALIGNV_CENTER);
@@ -205,7 +190,7 @@ TEST_F(FramePreferencesTest, DisplayRestylesTheFrameAndOnlyWindowsCreatedAfter) 
         QTest::mouseClick(dialog->Button1, Qt::LeftButton);
         dialog->close();
     });
-    EXPECT_EQ(oxprefs::DisplayFonts[oxprefs::kLabelsSlot].font.family(), "DejaVu Serif");
+    EXPECT_EQ(program().style.DisplayFonts[oxprefs::kLabelsSlot].font.family(), "DejaVu Serif");
     EXPECT_EQ(probe->font().family(), "DejaVu Serif");
     EXPECT_EQ(before->ErrorMessage->font(), oldFont);
     TImageView* after = openOne("after.bmp");

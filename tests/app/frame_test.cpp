@@ -104,7 +104,7 @@ TEST_F(FrameTest, PaletteAndDitherAreDisabledAboveEightBitsAndUsableAtEight) {
 TEST_F(FrameTest, AboveEightBitsDitherStaysDisabledAfterTheIntroAndWithImagesOpen) {
     oxplatform::setScreenDepthForTesting(24);
     // A file waits, so that the intro ends at its first tick; the frame is disabled meanwhile.
-    oxapp::PendingFiles = QStringList{QString::fromStdString(image("a.bmp"))};
+    program().PendingFiles = QStringList{QString::fromStdString(image("a.bmp"))};
     oxapp::TOXView& f = start(/*runIntro=*/true);
     ASSERT_TRUE(settle());
     ASSERT_EQ(windows().size(), 1);
@@ -129,11 +129,11 @@ TEST_F(FrameTest, TheHelpMenuShowsTheHelpFilesTopicsAndIndex) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         f.item(c.item)->trigger();
-        ASSERT_NE(oxplatform::HelpWindow::instance(), nullptr);
-        EXPECT_EQ(oxplatform::HelpWindow::instance()->currentTopic(), c.topic);
+        ASSERT_NE(frame->helpWindow(), nullptr);
+        EXPECT_EQ(frame->helpWindow()->currentTopic(), c.topic);
     }
     f.item("Index1")->trigger();
-    EXPECT_TRUE(oxplatform::HelpWindow::instance()->isVisible());
+    EXPECT_TRUE(frame->helpWindow()->isVisible());
     EXPECT_TRUE(messages.empty());
 }
 
@@ -154,8 +154,8 @@ TEST_F(FrameTest, HandOffsJoinTheWaitingListUntilTheFrameCloses) {
     EXPECT_EQ(f.HandOffReceived(7136, "/tmp/a.tif"), 1);
     EXPECT_EQ(f.HandOffReceived(7137, "/tmp/b.tif"), 0) << "another data code is ignored";
     {
-        std::lock_guard lock(oxapp::PendingLock);
-        EXPECT_EQ(*oxapp::PendingFiles, QStringList{"/tmp/a.tif"});
+        std::lock_guard lock(program().PendingLock);
+        EXPECT_EQ(*program().PendingFiles, QStringList{"/tmp/a.tif"});
     }
     EXPECT_TRUE(f.TestBufferTimer.isActive());
     f.FormClose();
@@ -164,7 +164,7 @@ TEST_F(FrameTest, HandOffsJoinTheWaitingListUntilTheFrameCloses) {
 
 TEST_F(FrameTest, ClosingTheFrameWritesTheSettingsOnce) {
     oxapp::TOXView& f = start();
-    oxapp::settings().SlideTime = 1234;
+    program().settings.SlideTime = 1234;
     f.showMaximized();
     QCoreApplication::processEvents();
     f.close();
@@ -175,7 +175,7 @@ TEST_F(FrameTest, ClosingTheFrameWritesTheSettingsOnce) {
     EXPECT_EQ(ini.value(section, "WindowState").value_or(""), "1");
     EXPECT_FALSE(ini.value(section, "Left").has_value()) << "no bounds when maximised";
     // A second close (the destructor, the application's end) writes nothing more.
-    oxapp::settings().SlideTime = 99;
+    program().settings.SlideTime = 99;
     f.FormClose();
     ASSERT_TRUE(ini.load());
     EXPECT_EQ(ini.value(section, "SlideTime").value_or(""), "1234");

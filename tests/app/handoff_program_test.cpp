@@ -37,9 +37,9 @@ class HandOffProgramTest : public FrameTest {
     oxapp::TOXView& startRunningCopy() {
         auto s = setup();
         s.runtimeFolder = &runtime;
-        frame = std::make_unique<oxapp::TOXView>(std::move(s));
+        frame = std::make_unique<oxapp::TOXView>(program(), std::move(s));
         frame->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !oxapp::FirstPaint; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !program().FirstPaint; }, 5000));
         frame->TestBufferTimer.stop();  // the names stay in the waiting list to be looked at
         return *frame;
     }
@@ -77,8 +77,8 @@ class HandOffProgramTest : public FrameTest {
         return QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, timeoutMs);
     }
     QStringList waiting() {
-        std::lock_guard lock(oxapp::PendingLock);
-        return oxapp::PendingFiles ? *oxapp::PendingFiles : QStringList();
+        std::lock_guard lock(program().PendingLock);
+        return program().PendingFiles ? *program().PendingFiles : QStringList();
     }
 
     oxplatform::RuntimeFolder runtime;
@@ -104,7 +104,7 @@ TEST_F(HandOffProgramTest, ACopyShowingAMenuHintIsNotFound) {
 }
 
 TEST_F(HandOffProgramTest, ACopyInPrintModeIsNeverFound) {
-    oxapp::PrintMode = true;
+    program().PrintMode = true;
     startRunningCopy();
     startSecond({"/A", "a.bmp"});
     EXPECT_FALSE(secondEnded(3000));

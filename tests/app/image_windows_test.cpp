@@ -21,7 +21,7 @@ using oxtest::FrameTest;
 using oxviewer::TImageView;
 
 class ImageWindowsTest : public FrameTest {
-protected:
+  protected:
     QStringList images(int count, const std::string& stem = "img") {
         QStringList names;
         for (int i = 0; i < count; ++i)
@@ -32,13 +32,13 @@ protected:
 
 TEST_F(ImageWindowsTest, WaitingFilesOpenOnlyOnceTheIntroHasEnded) {
     const QStringList names = images(2);
-    oxapp::PendingFiles = names;
+    program().PendingFiles = names;
     start(/*runIntro=*/true);  // files wait: the intro ends right after its first tick
     ASSERT_TRUE(settle());
     ASSERT_EQ(windows().size(), 2);
     EXPECT_EQ(windows()[0]->FilePath, names[0]);
     EXPECT_EQ(windows()[1]->windowTitle(), names[1]);
-    EXPECT_TRUE(oxintro::IntroDone);
+    EXPECT_TRUE(program().intro.IntroDone);
     // A name handed over later opens at the next poll.
     const QString later = QString::fromStdString(image("later.bmp"));
     EXPECT_EQ(frame->HandOffReceived(7136, later.toUtf8()), 1);
@@ -54,13 +54,15 @@ TEST_F(ImageWindowsTest, CaptionsGoThroughTheStatusWordsToThePath) {
     oxim::Engine::instance().setDecodeThrottle(5ms);
     queue({path});
     QStringList seen;
-    (void)QTest::qWaitFor([&] {
-        if (!windows().isEmpty()) {
-            const QString caption = windows()[0]->windowTitle();
-            if (seen.isEmpty() || seen.last() != caption) seen << caption;
-        }
-        return !windows().isEmpty() && windows()[0]->Tracker.Finished;
-    }, 20000);
+    (void)QTest::qWaitFor(
+        [&] {
+            if (!windows().isEmpty()) {
+                const QString caption = windows()[0]->windowTitle();
+                if (seen.isEmpty() || seen.last() != caption) seen << caption;
+            }
+            return !windows().isEmpty() && windows()[0]->Tracker.Finished;
+        },
+        20000);
     oxim::Engine::instance().setDecodeThrottle(0us);
     ASSERT_TRUE(settle());
     EXPECT_TRUE(seen.contains("Decoding " + path)) << seen.join(" | ").toStdString();
@@ -76,7 +78,8 @@ TEST_F(ImageWindowsTest, AFileThatCannotBeDecodedShowsItsErrorInPlaceOfTheImage)
     TImageView* w = windows()[0];
     EXPECT_TRUE(w->ErrorMessage->isVisible());
     EXPECT_FALSE(w->OrvexV1->isVisible());
-    EXPECT_TRUE(w->ErrorMessage->text().startsWith("Error(4) - ")) << w->ErrorMessage->text().toStdString();
+    EXPECT_TRUE(w->ErrorMessage->text().startsWith("Error(4) - "))
+        << w->ErrorMessage->text().toStdString();
     EXPECT_EQ(w->windowTitle().toStdString(), path);
 }
 
@@ -90,8 +93,8 @@ TEST_F(ImageWindowsTest, AHundredWindowsAtMostAndTheRestOpenAsWindowsClose) {
     ASSERT_TRUE(settle(20000));
     EXPECT_EQ(windows().size(), 100);
     {
-        std::lock_guard lock(oxapp::PendingLock);
-        EXPECT_EQ(oxapp::PendingFiles->size(), 15);
+        std::lock_guard lock(program().PendingLock);
+        EXPECT_EQ(program().PendingFiles->size(), 15);
     }
 }
 
@@ -120,7 +123,8 @@ TEST_F(ImageWindowsTest, ClosingTheFirstOfThreeMovesTheNewestIntoItsPlace) {
     windows()[0]->close();
     flush();
     EXPECT_EQ(windowEntries(), (QStringList{"1 " + names[2], "2 " + names[1]}));
-    EXPECT_EQ(windows()[1]->MenuEntry->text(), "1 " + names[2]) << "the window keeps its moved entry";
+    EXPECT_EQ(windows()[1]->MenuEntry->text(), "1 " + names[2])
+        << "the window keeps its moved entry";
     EXPECT_EQ(windows()[1]->MenuEntry->data().toInt(), windows()[1]->OrvexV1->Buffer());
 }
 
@@ -135,7 +139,8 @@ TEST_F(ImageWindowsTest, ClosingTheLastWindowHidesTheImageMenusAndRestoresTheCap
     EXPECT_TRUE(windows().isEmpty());
     for (const char* name : {"View1", "Zoom1", "Align1"})
         EXPECT_FALSE(f.menu(name)->menuAction()->isVisible()) << name;
-    for (const char* name : {"CloseFileMenuItem", "CloseAllMenuItem", "Delete1", "Print1", "PrintImage1"})
+    for (const char* name :
+         {"CloseFileMenuItem", "CloseAllMenuItem", "Delete1", "Print1", "PrintImage1"})
         EXPECT_FALSE(f.item(name)->isEnabled()) << name;
     EXPECT_EQ(f.windowTitle(), oxapp::ProgramTitle());
     EXPECT_EQ(f.OpenWindowCount, 0);
@@ -185,7 +190,8 @@ TEST_P(DeleteCommand, OnlyYesMovesTheFileToTheTrashAndClosesTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DeleteCommand,
-                         ::testing::Values(DeleteCase{"yes", "yes", true}, DeleteCase{"no", "no", false},
+                         ::testing::Values(DeleteCase{"yes", "yes", true},
+                                           DeleteCase{"no", "no", false},
                                            DeleteCase{"cancel", "cancel", false},
                                            DeleteCase{"close_box", "", false}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -225,22 +231,22 @@ namespace {
 
 TEST_F(ImageWindowsTest, WithSlashMOnlyTheFirstWindowIsToldToMaximiseItself) {
     start();
-    oxapp::MaximizeFirstImage = true;
+    program().MaximizeFirstImage = true;
     const QStringList names = images(3);
     queue({names[0]});
     ASSERT_TRUE(settle());
     EXPECT_TRUE(windows()[0]->isMaximized());
-    EXPECT_FALSE(oxapp::MaximizeFirstImage) << "the flag is cleared at once";
+    EXPECT_FALSE(program().MaximizeFirstImage) << "the flag is cleared at once";
     // Later windows are not told to; they follow the frame's maximised child as children do.
     queue({names[1], names[2]});
     ASSERT_TRUE(settle());
-    EXPECT_FALSE(oxapp::MaximizeFirstImage);
+    EXPECT_FALSE(program().MaximizeFirstImage);
     EXPECT_EQ(windows().size(), 3);
 }
 
 TEST_F(ImageWindowsTest, WithAWindowMaximisedTheFrameNamesItsPathOnce) {
     oxapp::TOXView& f = start();
-    oxapp::MaximizeFirstImage = true;
+    program().MaximizeFirstImage = true;
     const QStringList names = images(2);
     queue({names[0]});
     ASSERT_TRUE(settle());

@@ -68,19 +68,20 @@ class PrintCommandsTest : public FrameTest {
     // Print mode as the program starts it: the command line read, the frame made and not shown.
     void startPrintMode(const QStringList& arguments, std::function<void()> releaseLock = nullptr) {
         oxapp::adoptCommandLine(
-            oxapp::readCommandLine(arguments, QString::fromStdString(dir.path().string())));
-        ASSERT_TRUE(oxapp::PrintMode);
+            oxapp::readCommandLine(arguments, QString::fromStdString(dir.path().string())),
+            program());
+        ASSERT_TRUE(program().PrintMode);
         auto s = setup();
         s.printersInstalled = [] { return false; };
         s.releaseStartupLock = std::move(releaseLock);
-        frame = std::make_unique<oxapp::TOXView>(std::move(s));
+        frame = std::make_unique<oxapp::TOXView>(program(), std::move(s));
         frame->installEventFilter(&showWatch);
     }
     bool programEnded(int timeoutMs = 10000) {
         return QTest::qWaitFor(
-            [] {
-                std::lock_guard lock(oxapp::PendingLock);
-                return !oxapp::PendingFiles.has_value();
+            [this] {
+                std::lock_guard lock(program().PendingLock);
+                return !program().PendingFiles.has_value();
             },
             timeoutMs);
     }
@@ -114,7 +115,7 @@ TEST_F(PrintCommandsTest, PrintImageLaysOutTheCurrentWindowsImageAndOffersEveryW
                      EXPECT_TRUE(form.Insert1->menuAction()->isVisible());
                  });
     EXPECT_TRUE(f.isVisible()) << "the frame goes on";
-    EXPECT_TRUE(oxapp::PendingFiles.has_value());
+    EXPECT_TRUE(program().PendingFiles.has_value());
     EXPECT_TRUE(windows()[1]->OrvexV1->BufStatus() & oxim::bufState(oxim::sBUF_DECODED))
         << "the window's image is still there";
 }

@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/program.h"
 #include "app/titles.h"
 #include "platform/message_seam.h"
 #include "prefs/display_style.h"
@@ -23,10 +24,6 @@
 #include "support/pipe_unblocker.h"
 
 namespace {
-
-using oxapp::settings;
-using oxprefs::DisplayColors;
-using oxprefs::DisplayFonts;
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -79,9 +76,8 @@ class SettingsTest : public ::testing::Test {
         QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ReadOther |
                                               QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
         savedFolder = QDir::currentPath();
-        settings() = {};
-        oxprefs::CreateDisplayStyle();
-        oxapp::SettingsFile = path("OXView.ini");
+        program.style = oxprefs::CreateDisplayStyle();
+        program.SettingsFile = path("OXView.ini");
         oxplatform::setMessageResponder([this](const oxplatform::MessageRecord& m) {
             messages.push_back(m);
             return oxplatform::MessageAnswer::Ok;
@@ -90,14 +86,27 @@ class SettingsTest : public ::testing::Test {
     void TearDown() override {
         oxplatform::setMessageResponder(nullptr);
         QDir::setCurrent(savedFolder);
-        oxapp::SettingsFile.clear();
-        oxprefs::CreateDisplayStyle();
         // Folders made read-only by a test must be writable again to be removed.
         for (const QString& folder : readOnlyFolders)
             QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOwner);
     }
 
     QString path(const QString& name) const { return dir.path() + "/" + name; }
+
+    // The store's functions on this test's settings and file.
+    oxapp::Settings& settings() { return program.settings; }
+    QString readSettings() {
+        return oxapp::ReadSettings(program.SettingsFile, program.settings, program.style);
+    }
+    bool writeSettings(const oxapp::FrameState& frame) {
+        return oxapp::WriteSettings(program.SettingsFile, program.settings, program.style, frame);
+    }
+    oxapp::VerifyOptions readVerifyOptions() {
+        return oxapp::readVerifyOptions(program.SettingsFile);
+    }
+    bool writeVerifyOptions(const oxapp::VerifyOptions& options) {
+        return oxapp::writeVerifyOptions(program.SettingsFile, options);
+    }
 
     QString makeFolder(const QString& name, QFile::Permissions extra = {}) {
         const QString folder = path(name);
@@ -116,11 +125,12 @@ class SettingsTest : public ::testing::Test {
 
     void readText(const QByteArray& lines) {
         settings() = {};
-        oxprefs::CreateDisplayStyle();
-        writeFile(oxapp::SettingsFile, settingsText(lines));
-        oxapp::ReadSettings();
+        program.style = oxprefs::CreateDisplayStyle();
+        writeFile(program.SettingsFile, settingsText(lines));
+        readSettings();
     }
 
+    oxapp::Program program;
     QTemporaryDir dir;
     QString savedFolder;
     QStringList readOnlyFolders;
@@ -138,7 +148,7 @@ struct ReadCase {
 // Stored texts and the values they give. Attribute bits: 1 scroll bars, 2 progressive,
 // 4 anti-aliasing, 8 fast dithering, 16 dithering.
 TEST_F(SettingsTest, StoredTextsGiveValues) {
-    const auto attributes = [] { return int(settings().DefaultAttributes); };
+    const auto attributes = [&] { return int(settings().DefaultAttributes); };
     const ReadCase cases[] = {
         {"ScrollBars=No", [&] { EXPECT_EQ(attributes(), 31 - kScrollBars); }},
         {"ScrollBars=yes", [&] { EXPECT_EQ(attributes(), 31); }},
@@ -151,92 +161,94 @@ TEST_F(SettingsTest, StoredTextsGiveValues) {
         {"DitherEnable=F\nDitherFast=n\nViewProgressive=False\nAntiAlias=x",
          [&] { EXPECT_EQ(attributes(), kScrollBars); }},
         {"SuspendPaint=False\nSuspendKey=No",
-         [] { EXPECT_EQ(settings().SuspendMask, 127 - 32 - 1); }},
+         [&] { EXPECT_EQ(settings().SuspendMask, 127 - 32 - 1); }},
         {"ShowFileNames=t\nShowTitleBar=False",
-         [] {
+         [&] {
              EXPECT_TRUE(settings().ShowFileNames);
              EXPECT_FALSE(settings().ShowTitleBar);
          }},
         {"SlideRandomize=Y\nSlideRotatedPattern=True\nSlideRemoveBadFiles=0",
-         [] {
+         [&] {
              EXPECT_TRUE(settings().SlideRandomize);
              EXPECT_TRUE(settings().SlideRotatedPattern);
              EXPECT_FALSE(settings().SlideRemoveBadFiles);
          }},
-        {"SlideTime=1500", [] { EXPECT_EQ(settings().SlideTime, 1500); }},
-        {"SlideTime=-20", [] { EXPECT_EQ(settings().SlideTime, -20); }},
-        {"SlideTime=abc", [] { EXPECT_EQ(settings().SlideTime, 5000); }},
-        {"SlideTime=12abc", [] { EXPECT_EQ(settings().SlideTime, 5000); }},
-        {"SlideTime=", [] { EXPECT_EQ(settings().SlideTime, 5000); }},
-        {"SlideTime=*", [] { EXPECT_EQ(settings().SlideTime, 5000); }},
-        {"SlideTime=99999999999", [] { EXPECT_EQ(settings().SlideTime, 5000); }},
-        {"SlideShowSlides=7", [] { EXPECT_EQ(settings().SlideShowSlides, 1); }},
-        {"SlideShowSlides=0", [] { EXPECT_EQ(settings().SlideShowSlides, 1); }},
-        {"SlideShowSlides=4", [] { EXPECT_EQ(settings().SlideShowSlides, 4); }},
-        {"SlideShowSlides=two", [] { EXPECT_EQ(settings().SlideShowSlides, 1); }},
-        {"PictureMemoryMB=2048", [] { EXPECT_EQ(settings().PictureMemoryMB, 2048); }},
-        {"PictureMemoryMB=-5", [] { EXPECT_EQ(settings().PictureMemoryMB, 0); }},
-        {"PictureMemoryMB=lots", [] { EXPECT_EQ(settings().PictureMemoryMB, 0); }},
+        {"SlideTime=1500", [&] { EXPECT_EQ(settings().SlideTime, 1500); }},
+        {"SlideTime=-20", [&] { EXPECT_EQ(settings().SlideTime, -20); }},
+        {"SlideTime=abc", [&] { EXPECT_EQ(settings().SlideTime, 5000); }},
+        {"SlideTime=12abc", [&] { EXPECT_EQ(settings().SlideTime, 5000); }},
+        {"SlideTime=", [&] { EXPECT_EQ(settings().SlideTime, 5000); }},
+        {"SlideTime=*", [&] { EXPECT_EQ(settings().SlideTime, 5000); }},
+        {"SlideTime=99999999999", [&] { EXPECT_EQ(settings().SlideTime, 5000); }},
+        {"SlideShowSlides=7", [&] { EXPECT_EQ(settings().SlideShowSlides, 1); }},
+        {"SlideShowSlides=0", [&] { EXPECT_EQ(settings().SlideShowSlides, 1); }},
+        {"SlideShowSlides=4", [&] { EXPECT_EQ(settings().SlideShowSlides, 4); }},
+        {"SlideShowSlides=two", [&] { EXPECT_EQ(settings().SlideShowSlides, 1); }},
+        {"PictureMemoryMB=2048", [&] { EXPECT_EQ(settings().PictureMemoryMB, 2048); }},
+        {"PictureMemoryMB=-5", [&] { EXPECT_EQ(settings().PictureMemoryMB, 0); }},
+        {"PictureMemoryMB=lots", [&] { EXPECT_EQ(settings().PictureMemoryMB, 0); }},
         {"ImageInfoX=-5\nImageInfoY=400\nScaling=-3",
-         [] {
+         [&] {
              EXPECT_EQ(settings().ImageInfoX, -5);
              EXPECT_EQ(settings().ImageInfoY, 400);
              EXPECT_EQ(settings().Scaling, -3);
          }},
         {"AlignH=0\nAlignV=0",
-         [] {
+         [&] {
              EXPECT_EQ(settings().AlignH, oxim::IM_ALIGNH_LEFT);
              EXPECT_EQ(settings().AlignV, oxim::IM_ALIGNV_TOP);
          }},
         {"AlignH=1\nAlignV=1",
-         [] {
+         [&] {
              EXPECT_EQ(settings().AlignH, oxim::IM_ALIGNH_CENTER);
              EXPECT_EQ(settings().AlignV, oxim::IM_ALIGNV_CENTER);
          }},
         {"AlignH=2\nAlignV=2",
-         [] {
+         [&] {
              EXPECT_EQ(settings().AlignH, oxim::IM_ALIGNH_RIGHT);
              EXPECT_EQ(settings().AlignV, oxim::IM_ALIGNV_BOTTOM);
          }},
         {"AlignH=5\nAlignV=-1",
-         [] {
+         [&] {
              EXPECT_EQ(settings().AlignH, oxim::IM_ALIGNH_CENTER);
              EXPECT_EQ(settings().AlignV, oxim::IM_ALIGNV_CENTER);
          }},
         // The five keys of the frame's bounds are never read.
         {"WindowState=1\nLeft=5\ntop=5\nWidth=5\nHeight=5",
-         [] { EXPECT_EQ(settings().SlideTime, 5000); }},
+         [&] { EXPECT_EQ(settings().SlideTime, 5000); }},
         {"Font5Name=DejaVu Serif\nFont5Height=-20\nFont5StyleBold=True\nFont5StyleItalic=yes",
-         [] {
-             EXPECT_EQ(DisplayFonts[5].font.family(), "DejaVu Serif");
-             EXPECT_EQ(DisplayFonts[5].height(), -20);
-             EXPECT_TRUE(DisplayFonts[5].font.bold());
-             EXPECT_TRUE(DisplayFonts[5].font.italic());
-             EXPECT_FALSE(DisplayFonts[5].font.underline());
-             EXPECT_FALSE(DisplayFonts[4].font.bold());
+         [&] {
+             EXPECT_EQ(program.style.DisplayFonts[5].font.family(), "DejaVu Serif");
+             EXPECT_EQ(program.style.DisplayFonts[5].height(), -20);
+             EXPECT_TRUE(program.style.DisplayFonts[5].font.bold());
+             EXPECT_TRUE(program.style.DisplayFonts[5].font.italic());
+             EXPECT_FALSE(program.style.DisplayFonts[5].font.underline());
+             EXPECT_FALSE(program.style.DisplayFonts[4].font.bold());
          }},
         // The size is read after the height and wins, whatever the order in the file.
-        {"Font2Size=15\nFont2Height=-40", [] { EXPECT_EQ(DisplayFonts[2].font.pointSize(), 15); }},
+        {"Font2Size=15\nFont2Height=-40",
+         [&] { EXPECT_EQ(program.style.DisplayFonts[2].font.pointSize(), 15); }},
         {"Font0Pitch=2\nFont0StyleUnderline=1\nFont0StyleStrikeout=T",
-         [] {
-             EXPECT_TRUE(DisplayFonts[0].font.fixedPitch());
-             EXPECT_TRUE(DisplayFonts[0].font.underline());
-             EXPECT_TRUE(DisplayFonts[0].font.strikeOut());
+         [&] {
+             EXPECT_TRUE(program.style.DisplayFonts[0].font.fixedPitch());
+             EXPECT_TRUE(program.style.DisplayFonts[0].font.underline());
+             EXPECT_TRUE(program.style.DisplayFonts[0].font.strikeOut());
          }},
         {"Color3=255\nFont8Color=-2147483640\nColor8=16711680",
-         [] {
-             EXPECT_EQ(DisplayColors[3], 255u);
-             EXPECT_EQ(DisplayFonts[8].color, 0x80000008u);
-             EXPECT_EQ(DisplayColors[8], 0x00FF0000u);
+         [&] {
+             EXPECT_EQ(program.style.DisplayColors[3], 255u);
+             EXPECT_EQ(program.style.DisplayFonts[8].color, 0x80000008u);
+             EXPECT_EQ(program.style.DisplayColors[8], 0x00FF0000u);
          }},
         {"Font1Height=-2147483648\nFont1Size=2147483647",
-         [] { EXPECT_EQ(DisplayFonts[1].size(), 10000); }},
+         [&] { EXPECT_EQ(program.style.DisplayFonts[1].size(), 10000); }},
         // Keys whose default is the current value keep it.
         {"Color3=red\nFont3Height=\nFont3Name=*",
-         [] {
-             EXPECT_EQ(DisplayColors[3], 0x80000005u);
-             EXPECT_EQ(DisplayFonts[3].height(), oxprefs::StyleFont{QApplication::font()}.height());
-             EXPECT_EQ(DisplayFonts[3].font.family(), QApplication::font().family());
+         [&] {
+             EXPECT_EQ(program.style.DisplayColors[3], 0x80000005u);
+             EXPECT_EQ(program.style.DisplayFonts[3].height(),
+                       oxprefs::StyleFont{QApplication::font()}.height());
+             EXPECT_EQ(program.style.DisplayFonts[3].font.family(), QApplication::font().family());
          }},
     };
     for (const ReadCase& c : cases) {
@@ -248,7 +260,7 @@ TEST_F(SettingsTest, StoredTextsGiveValues) {
 }
 
 TEST_F(SettingsTest, MissingFileOrSectionGivesEveryDefault) {
-    const auto expectDefaults = [] {
+    const auto expectDefaults = [&] {
         const oxapp::Settings& s = settings();
         EXPECT_EQ(s.StartupDirectory, "");
         EXPECT_EQ(s.SlideShowSlides, 1);
@@ -266,16 +278,16 @@ TEST_F(SettingsTest, MissingFileOrSectionGivesEveryDefault) {
         EXPECT_EQ(s.AlignH, oxim::IM_ALIGNH_CENTER);
         EXPECT_EQ(s.AlignV, oxim::IM_ALIGNV_CENTER);
         EXPECT_EQ(s.PictureMemoryMB, 0);
-        EXPECT_EQ(DisplayColors[0], 0x8000000Fu);
+        EXPECT_EQ(program.style.DisplayColors[0], 0x8000000Fu);
     };
-    EXPECT_EQ(oxapp::ReadSettings(), "") << "a missing file is no problem to tell";
+    EXPECT_EQ(readSettings(), "") << "a missing file is no problem to tell";
     {
         SCOPED_TRACE("no file");
         expectDefaults();
     }
-    writeFile(oxapp::SettingsFile, "[Another Program]\nSlideTime=10\nScrollBars=No\n");
+    writeFile(program.SettingsFile, "[Another Program]\nSlideTime=10\nScrollBars=No\n");
     settings() = {};
-    oxapp::ReadSettings();
+    readSettings();
     {
         SCOPED_TRACE("other section only");
         expectDefaults();
@@ -290,28 +302,31 @@ TEST_F(SettingsTest, WhatIsNoSettingsFileGivesTheDefaultsAndTheWordsToSaySo) {
         std::function<void()> plant;
         const char* reason;
     } cases[] = {
-        {"a named pipe", [] { ASSERT_EQ(mkfifo(QFile::encodeName(oxapp::SettingsFile), 0600), 0); },
+        {"a named pipe",
+         [&] { ASSERT_EQ(mkfifo(QFile::encodeName(program.SettingsFile), 0600), 0); },
          "it is not a regular file"},
-        {"a link to /dev/zero", [] { ASSERT_TRUE(QFile::link("/dev/zero", oxapp::SettingsFile)); },
+        {"a link to /dev/zero",
+         [&] { ASSERT_TRUE(QFile::link("/dev/zero", program.SettingsFile)); },
          "it is not a regular file"},
         {"a file of 2 MiB",
-         [] {
-             writeFile(oxapp::SettingsFile, settingsText("SlideTime=7") + QByteArray(2 << 20, ';'));
+         [&] {
+             writeFile(program.SettingsFile,
+                       settingsText("SlideTime=7") + QByteArray(2 << 20, ';'));
          },
          "it is larger than 1 MiB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(oxapp::SettingsFile);
+        QFile::remove(program.SettingsFile);
         c.plant();
         settings() = {};
         QString told;
         {
-            const oxtest::PipeUnblocker unblocker(oxapp::SettingsFile);
-            told = oxapp::ReadSettings();
+            const oxtest::PipeUnblocker unblocker(program.SettingsFile);
+            told = readSettings();
         }
-        EXPECT_EQ(told, "The settings could not be read from \"" + oxapp::SettingsFile +
-                            "\".\ncannot read " + oxapp::SettingsFile + ": " + c.reason +
+        EXPECT_EQ(told, "The settings could not be read from \"" + program.SettingsFile +
+                            "\".\ncannot read " + program.SettingsFile + ": " + c.reason +
                             "\nThe default settings are used, and the file is left as it is.");
         EXPECT_EQ(settings().SlideTime, 5000);
         EXPECT_EQ(settings().DefaultAttributes, 31);
@@ -336,15 +351,15 @@ TEST_F(SettingsTest, FirstRunWritesEveryKeyInOrder) {
     ASSERT_EQ(oxprefs::screenPixelsPerInch(), 96) << "the expected file assumes 96 dpi";
     const QFont savedFont = QApplication::font();
     QApplication::setFont(QFont("DejaVu Sans", 10));
-    oxprefs::CreateDisplayStyle();
+    program.style = oxprefs::CreateDisplayStyle();
     QApplication::setFont(savedFont);
 
-    oxapp::ReadSettings();
-    ASSERT_TRUE(oxapp::WriteSettings({Qt::WindowNoState, QRect(40, 30, 800, 600)}));
+    readSettings();
+    ASSERT_TRUE(writeSettings({Qt::WindowNoState, QRect(40, 30, 800, 600)}));
     const QByteArray expected =
         readAll(QStringLiteral(OXVIEW_FIXTURES) + "/settings/first-run.ini");
     ASSERT_FALSE(expected.isEmpty());
-    EXPECT_EQ(QString::fromUtf8(readAll(oxapp::SettingsFile)).replace("\r\n", "\n").trimmed(),
+    EXPECT_EQ(QString::fromUtf8(readAll(program.SettingsFile)).replace("\r\n", "\n").trimmed(),
               QString::fromUtf8(expected).trimmed());
     EXPECT_TRUE(messages.empty());
 }
@@ -353,31 +368,31 @@ TEST_F(SettingsTest, ValuesSurviveAWriteAndARead) {
     readText(
         "SlideTime=750\nAlignH=0\nAlignV=2\nScrollBars=No\nSuspendTimer=No\nColor4=4660\n"
         "Font4Name=DejaVu Serif\nFont4Size=14\nFont4StyleItalic=True\nSlideShowSlides=3");
-    ASSERT_TRUE(oxapp::WriteSettings({Qt::WindowMaximized, {}}));
+    ASSERT_TRUE(writeSettings({Qt::WindowMaximized, {}}));
     const oxapp::Settings written = settings();
     settings() = {};
-    oxprefs::CreateDisplayStyle();
-    oxapp::ReadSettings();
+    program.style = oxprefs::CreateDisplayStyle();
+    readSettings();
     EXPECT_EQ(settings().SlideTime, 750);
     EXPECT_EQ(settings().AlignH, oxim::IM_ALIGNH_LEFT);
     EXPECT_EQ(settings().AlignV, oxim::IM_ALIGNV_BOTTOM);
     EXPECT_EQ(settings().DefaultAttributes, written.DefaultAttributes);
     EXPECT_EQ(settings().SuspendMask, 127 - 16);
     EXPECT_EQ(settings().SlideShowSlides, 3);
-    EXPECT_EQ(DisplayColors[4], 4660u);
-    EXPECT_EQ(DisplayFonts[4].font.family(), "DejaVu Serif");
-    EXPECT_EQ(DisplayFonts[4].size(), 14);
-    EXPECT_TRUE(DisplayFonts[4].font.italic());
-    const QString text = QString::fromUtf8(readAll(oxapp::SettingsFile));
+    EXPECT_EQ(program.style.DisplayColors[4], 4660u);
+    EXPECT_EQ(program.style.DisplayFonts[4].font.family(), "DejaVu Serif");
+    EXPECT_EQ(program.style.DisplayFonts[4].size(), 14);
+    EXPECT_TRUE(program.style.DisplayFonts[4].font.italic());
+    const QString text = QString::fromUtf8(readAll(program.SettingsFile));
     EXPECT_TRUE(text.contains("AlignH=0\n"));
     EXPECT_TRUE(text.contains("AlignV=2\n"));
 }
 
 TEST_F(SettingsTest, WindowStateFollowsTheFrame) {
     const auto keysAfterWrite = [&](Qt::WindowStates state) {
-        QFile::remove(oxapp::SettingsFile);
-        EXPECT_TRUE(oxapp::WriteSettings({state, QRect(1, 2, 300, 400)}));
-        QStringList lines = QString::fromUtf8(readAll(oxapp::SettingsFile)).split('\n');
+        QFile::remove(program.SettingsFile);
+        EXPECT_TRUE(writeSettings({state, QRect(1, 2, 300, 400)}));
+        QStringList lines = QString::fromUtf8(readAll(program.SettingsFile)).split('\n');
         return lines.filter(QRegularExpression("^(WindowState|Left|top|Width|Height)="));
     };
     EXPECT_EQ(keysAfterWrite(Qt::WindowNoState),
@@ -398,11 +413,11 @@ TEST_F(SettingsTest, WindowStateFollowsTheFrame) {
 
 // Writing keeps whatever else the file holds: comments, other sections, unknown keys.
 TEST_F(SettingsTest, WritingKeepsTheRestOfTheFile) {
-    writeFile(oxapp::SettingsFile,
+    writeFile(program.SettingsFile,
               "; kept\n[Other]\nSlideTime=1\n\n" + settingsText("Unknown=stays\nSlideTime=99"));
-    oxapp::ReadSettings();
-    ASSERT_TRUE(oxapp::WriteSettings({Qt::WindowMaximized, {}}));
-    const QString text = QString::fromUtf8(readAll(oxapp::SettingsFile));
+    readSettings();
+    ASSERT_TRUE(writeSettings({Qt::WindowMaximized, {}}));
+    const QString text = QString::fromUtf8(readAll(program.SettingsFile));
     EXPECT_TRUE(text.startsWith("; kept\n[Other]\nSlideTime=1\n"));
     EXPECT_TRUE(text.contains("Unknown=stays\n"));
     EXPECT_TRUE(text.contains("SlideTime=99\n"));
@@ -410,11 +425,11 @@ TEST_F(SettingsTest, WritingKeepsTheRestOfTheFile) {
 }
 
 TEST_F(SettingsTest, VerifyOptionsReadAndWriteTheirFourKeys) {
-    oxapp::VerifyOptions options = oxapp::readVerifyOptions();
+    oxapp::VerifyOptions options = readVerifyOptions();
     EXPECT_TRUE(options.VerifyCopies && options.VerifyMoves && options.VerifyDeletes &&
                 options.VerifyOverwrites);
-    writeFile(oxapp::SettingsFile, settingsText("VerifyMoves=No\nverifydeletes=0\nSlideTime=7"));
-    options = oxapp::readVerifyOptions();
+    writeFile(program.SettingsFile, settingsText("VerifyMoves=No\nverifydeletes=0\nSlideTime=7"));
+    options = readVerifyOptions();
     EXPECT_TRUE(options.VerifyCopies);
     EXPECT_FALSE(options.VerifyMoves);
     EXPECT_FALSE(options.VerifyDeletes);
@@ -422,13 +437,13 @@ TEST_F(SettingsTest, VerifyOptionsReadAndWriteTheirFourKeys) {
 
     options.VerifyCopies = false;
     options.VerifyMoves = true;
-    ASSERT_TRUE(oxapp::writeVerifyOptions(options));
-    const QString text = QString::fromUtf8(readAll(oxapp::SettingsFile));
+    ASSERT_TRUE(writeVerifyOptions(options));
+    const QString text = QString::fromUtf8(readAll(program.SettingsFile));
     EXPECT_TRUE(text.contains("SlideTime=7\n"));
     EXPECT_TRUE(text.contains("VerifyCopies=False\n"));
     EXPECT_TRUE(text.contains("VerifyMoves=True\n"));
     EXPECT_TRUE(text.contains("VerifyOverwrites=True\n"));
-    const oxapp::VerifyOptions again = oxapp::readVerifyOptions();
+    const oxapp::VerifyOptions again = readVerifyOptions();
     EXPECT_FALSE(again.VerifyCopies);
     EXPECT_TRUE(again.VerifyMoves);
     EXPECT_FALSE(again.VerifyDeletes);
@@ -450,25 +465,28 @@ class SettingsFileChoiceTest : public SettingsTest {
         winIni = where.systemProfileFolder + "/Win.ini";
     }
 
+    // Chooses the file, as the frame does, for the reads and writes that follow.
+    QString chooseSettingsFile() { return program.SettingsFile = oxapp::chooseSettingsFile(where); }
+
     oxapp::SettingsLocations where;
     QString programFile, userFile, winIni;
 };
 
 TEST_F(SettingsFileChoiceTest, ProgramFolderWhenItCanBeWritten) {
-    EXPECT_EQ(oxapp::chooseSettingsFile(where), programFile);
-    EXPECT_EQ(oxapp::SettingsFile, programFile);
+    EXPECT_EQ(chooseSettingsFile(), programFile);
+    EXPECT_EQ(program.SettingsFile, programFile);
     writeFile(programFile, settingsText("SlideTime=10"));
-    EXPECT_EQ(oxapp::chooseSettingsFile(where), programFile);
+    EXPECT_EQ(chooseSettingsFile(), programFile);
     EXPECT_FALSE(QFileInfo::exists(userFile));
 }
 
 TEST_F(SettingsFileChoiceTest, SystemProfileHoldingTheKeyIsUsedWhenNoFileExists) {
     writeFile(winIni,
               "[windows]\nload=\n[" + oxapp::BaseTitle().toUtf8() + "]\nDitherFast=False\n");
-    ASSERT_EQ(oxapp::chooseSettingsFile(where), winIni);
-    oxapp::ReadSettings();
+    ASSERT_EQ(chooseSettingsFile(), winIni);
+    readSettings();
     EXPECT_EQ(settings().DefaultAttributes, 31 - 8);
-    ASSERT_TRUE(oxapp::WriteSettings({Qt::WindowMaximized, {}}));
+    ASSERT_TRUE(writeSettings({Qt::WindowMaximized, {}}));
     const QString text = QString::fromUtf8(readAll(winIni));
     EXPECT_TRUE(text.startsWith("[windows]\nload=\n"));
     EXPECT_TRUE(text.contains("DitherFast=False\n"));
@@ -477,7 +495,7 @@ TEST_F(SettingsFileChoiceTest, SystemProfileHoldingTheKeyIsUsedWhenNoFileExists)
 
     // An OXView.ini of its own beats the system profile.
     writeFile(programFile, "");
-    EXPECT_EQ(oxapp::chooseSettingsFile(where), programFile);
+    EXPECT_EQ(chooseSettingsFile(), programFile);
 }
 
 TEST_F(SettingsFileChoiceTest, SystemProfileWithoutTheKeyIsNotUsed) {
@@ -485,7 +503,7 @@ TEST_F(SettingsFileChoiceTest, SystemProfileWithoutTheKeyIsNotUsed) {
                                    settingsText("DitherFast=*"), settingsText("ScrollBars=True")}) {
         SCOPED_TRACE(text.toStdString());
         writeFile(winIni, text);
-        EXPECT_EQ(oxapp::chooseSettingsFile(where), programFile);
+        EXPECT_EQ(chooseSettingsFile(), programFile);
     }
 }
 
@@ -499,14 +517,14 @@ TEST_F(SettingsFileChoiceTest, UnwritableProgramFolderKeepsSettingsInTheConfigFo
     makeReadOnly(where.programFolder);
     {
         AsPlainUser plain;
-        ASSERT_EQ(oxapp::chooseSettingsFile(where), userFile);
+        ASSERT_EQ(chooseSettingsFile(), userFile);
         EXPECT_EQ(readAll(userFile), original);
-        oxapp::ReadSettings();
+        readSettings();
         EXPECT_EQ(settings().SlideTime, 1234);
         settings().SlideTime = 4321;
-        EXPECT_TRUE(oxapp::WriteSettings({Qt::WindowMaximized, {}}));
+        EXPECT_TRUE(writeSettings({Qt::WindowMaximized, {}}));
         // A later run finds the copy and does not seed it again.
-        EXPECT_EQ(oxapp::chooseSettingsFile(where), userFile);
+        EXPECT_EQ(chooseSettingsFile(), userFile);
     }
     EXPECT_EQ(readAll(programFile), original);
     EXPECT_TRUE(QString::fromUtf8(readAll(userFile)).contains("SlideTime=4321\n"));
@@ -518,20 +536,20 @@ TEST_F(SettingsFileChoiceTest, ReadOnlyFileInAWritableFolderGivesAWritableCopy) 
     ASSERT_TRUE(
         QFile::setPermissions(programFile, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     AsPlainUser plain;
-    ASSERT_EQ(oxapp::chooseSettingsFile(where), userFile);
+    ASSERT_EQ(chooseSettingsFile(), userFile);
     EXPECT_TRUE(QFileInfo(userFile).isWritable());
-    oxapp::ReadSettings();
+    readSettings();
     EXPECT_EQ(settings().SlideTime, 55);
-    EXPECT_TRUE(oxapp::WriteSettings({Qt::WindowMaximized, {}}));
+    EXPECT_TRUE(writeSettings({Qt::WindowMaximized, {}}));
     EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(SettingsFileChoiceTest, UnwritableProgramFolderWithoutAFileUsesTheConfigFolder) {
     makeReadOnly(where.programFolder);
     AsPlainUser plain;
-    ASSERT_EQ(oxapp::chooseSettingsFile(where), userFile);
+    ASSERT_EQ(chooseSettingsFile(), userFile);
     EXPECT_FALSE(QFileInfo::exists(userFile));
-    EXPECT_TRUE(oxapp::WriteSettings({Qt::WindowMaximized, {}}));
+    EXPECT_TRUE(writeSettings({Qt::WindowMaximized, {}}));
     EXPECT_TRUE(QFileInfo::exists(userFile));
 }
 
@@ -541,8 +559,8 @@ TEST_F(SettingsFileChoiceTest, ExistingUserCopyIsNotOverwritten) {
     writeFile(userFile, settingsText("SlideTime=99"));
     makeReadOnly(where.programFolder);
     AsPlainUser plain;
-    ASSERT_EQ(oxapp::chooseSettingsFile(where), userFile);
-    oxapp::ReadSettings();
+    ASSERT_EQ(chooseSettingsFile(), userFile);
+    readSettings();
     EXPECT_EQ(settings().SlideTime, 99);
 }
 
@@ -553,9 +571,9 @@ TEST_F(SettingsFileChoiceTest, WithoutAProgramFolderTheConfigFolderHoldsTheSetti
     writeFile(path("OXView.ini"), settingsText("SlideTime=77"));
     const QString saved = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    EXPECT_EQ(oxapp::chooseSettingsFile(where), userFile);
+    EXPECT_EQ(chooseSettingsFile(), userFile);
     QDir::setCurrent(saved);
-    EXPECT_TRUE(oxapp::WriteSettings({Qt::WindowMaximized, {}}));
+    EXPECT_TRUE(writeSettings({Qt::WindowMaximized, {}}));
     EXPECT_TRUE(QFileInfo::exists(userFile));
     EXPECT_EQ(readAll(path("OXView.ini")), settingsText("SlideTime=77"));
 }
@@ -566,8 +584,8 @@ TEST_F(SettingsFileChoiceTest, FailedCopyStillReadsTheProgramFoldersFile) {
     makeReadOnly(where.programFolder);
     makeReadOnly(path("config"));
     AsPlainUser plain;
-    ASSERT_EQ(oxapp::chooseSettingsFile(where), programFile);
-    oxapp::ReadSettings();
+    ASSERT_EQ(chooseSettingsFile(), programFile);
+    readSettings();
     EXPECT_EQ(settings().SlideTime, 1234);
 }
 
@@ -591,9 +609,9 @@ TEST_F(SettingsFileChoiceTest, WhatIsNoSettingsFileIsNotCopiedForTheUser) {
         makeReadOnly(where.programFolder);
         const oxtest::PipeUnblocker unblocker(programFile);
         AsPlainUser plain;
-        EXPECT_EQ(oxapp::chooseSettingsFile(where), programFile);
+        EXPECT_EQ(chooseSettingsFile(), programFile);
         EXPECT_FALSE(QFileInfo::exists(userFile));
-        EXPECT_FALSE(oxapp::ReadSettings().isEmpty());
+        EXPECT_FALSE(readSettings().isEmpty());
     }
 }
 
@@ -609,10 +627,10 @@ TEST_F(SettingsFileChoiceTest, ChoosingTheFileRemovesWhatAKilledSaveLeft) {
     ASSERT_TRUE(file.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
     file.close();
 
-    ASSERT_EQ(oxapp::chooseSettingsFile(where), programFile);
+    ASSERT_EQ(chooseSettingsFile(), programFile);
     EXPECT_FALSE(QFileInfo::exists(stale));
     EXPECT_TRUE(QFileInfo::exists(inProgress)) << "too new to be known dead";
-    oxapp::ReadSettings();
+    readSettings();
     EXPECT_EQ(settings().SlideTime, 1234);
 }
 
@@ -620,45 +638,45 @@ TEST_F(SettingsFileChoiceTest, ChoosingTheFileRemovesWhatAKilledSaveLeft) {
 
 TEST_F(SettingsTest, FailedWriteLeavesTheOldFileWholeAndReportsOnce) {
     const QString folder = makeFolder("locked");
-    oxapp::SettingsFile = folder + "/OXView.ini";
-    writeFile(oxapp::SettingsFile, settingsText("SlideTime=1234\nScrollBars=No"));
-    const QByteArray original = readAll(oxapp::SettingsFile);
+    program.SettingsFile = folder + "/OXView.ini";
+    writeFile(program.SettingsFile, settingsText("SlideTime=1234\nScrollBars=No"));
+    const QByteArray original = readAll(program.SettingsFile);
     makeReadOnly(folder);
     {
         AsPlainUser plain;
-        oxapp::ReadSettings();
+        readSettings();
         settings().SlideTime = 1;
-        EXPECT_FALSE(oxapp::WriteSettings({Qt::WindowNoState, QRect(0, 0, 10, 10)}));
+        EXPECT_FALSE(writeSettings({Qt::WindowNoState, QRect(0, 0, 10, 10)}));
     }
-    EXPECT_EQ(readAll(oxapp::SettingsFile), original);
+    EXPECT_EQ(readAll(program.SettingsFile), original);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"OXView.ini"});
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, oxapp::ProgramTitle());
     EXPECT_EQ(messages[0].owner, nullptr);
-    EXPECT_TRUE(messages[0].text.contains(oxapp::SettingsFile)) << messages[0].text.toStdString();
-    EXPECT_GT(messages[0].text.size(), oxapp::SettingsFile.size() + 40) << "a reason is given";
+    EXPECT_TRUE(messages[0].text.contains(program.SettingsFile)) << messages[0].text.toStdString();
+    EXPECT_GT(messages[0].text.size(), program.SettingsFile.size() + 40) << "a reason is given";
 
     messages.clear();
     {
         AsPlainUser plain;
-        EXPECT_FALSE(oxapp::writeVerifyOptions({}));
+        EXPECT_FALSE(writeVerifyOptions({}));
     }
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(readAll(oxapp::SettingsFile), original);
+    EXPECT_EQ(readAll(program.SettingsFile), original);
 }
 
 // A line break in a folder name must not make a line of its own, which would read as a key.
 TEST_F(SettingsTest, ValueWithALineBreakIsReportedAndTheRestIsSaved) {
-    writeFile(oxapp::SettingsFile, settingsText("StartupDirectory=/old"));
-    oxapp::ReadSettings();
+    writeFile(program.SettingsFile, settingsText("StartupDirectory=/old"));
+    readSettings();
     QDir::setCurrent(savedFolder);
     settings().StartupDirectory = "/tmp/a\nScaling=-2";
     settings().SlideTime = 777;
-    EXPECT_FALSE(oxapp::WriteSettings({Qt::WindowMaximized, {}}));
+    EXPECT_FALSE(writeSettings({Qt::WindowMaximized, {}}));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.contains("StartupDirectory")) << messages[0].text.toStdString();
-    EXPECT_TRUE(messages[0].text.contains(oxapp::SettingsFile));
-    const QString text = QString::fromUtf8(readAll(oxapp::SettingsFile));
+    EXPECT_TRUE(messages[0].text.contains(program.SettingsFile));
+    const QString text = QString::fromUtf8(readAll(program.SettingsFile));
     EXPECT_TRUE(text.contains("StartupDirectory=/old\n"));
     EXPECT_TRUE(text.contains("SlideTime=777\n"));
     EXPECT_TRUE(text.contains("Scaling=0\n"));
@@ -669,24 +687,24 @@ TEST_F(SettingsTest, ValueWithALineBreakIsReportedAndTheRestIsSaved) {
 TEST_F(SettingsTest, UnreadableFileIsNotWrittenOver) {
     const QString folder =
         makeFolder("open", QFile::WriteOther | QFile::ExeOther | QFile::ReadOther);
-    oxapp::SettingsFile = folder + "/Win.ini";
-    writeFile(oxapp::SettingsFile, "[windows]\nload=x\n" + settingsText("DitherFast=No"));
-    const QByteArray original = readAll(oxapp::SettingsFile);
+    program.SettingsFile = folder + "/Win.ini";
+    writeFile(program.SettingsFile, "[windows]\nload=x\n" + settingsText("DitherFast=No"));
+    const QByteArray original = readAll(program.SettingsFile);
     // Writable but not readable, for the user who runs the checks.
-    ASSERT_TRUE(QFile::setPermissions(oxapp::SettingsFile, QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(program.SettingsFile, QFile::WriteOwner));
     if (geteuid() == 0) {
-        ASSERT_EQ(chown(QFile::encodeName(oxapp::SettingsFile), kPlainUser, kPlainUser), 0);
+        ASSERT_EQ(chown(QFile::encodeName(program.SettingsFile), kPlainUser, kPlainUser), 0);
     }
     {
         AsPlainUser plain;
-        if (QFile(oxapp::SettingsFile).open(QIODevice::ReadOnly))
+        if (QFile(program.SettingsFile).open(QIODevice::ReadOnly))
             GTEST_SKIP() << "file stays readable";
-        oxapp::ReadSettings();
+        readSettings();
         EXPECT_EQ(settings().DefaultAttributes, 31);
-        EXPECT_FALSE(oxapp::WriteSettings({Qt::WindowMaximized, {}}));
+        EXPECT_FALSE(writeSettings({Qt::WindowMaximized, {}}));
     }
-    QFile::setPermissions(oxapp::SettingsFile, QFile::ReadOwner | QFile::WriteOwner);
-    EXPECT_EQ(readAll(oxapp::SettingsFile), original);
+    QFile::setPermissions(program.SettingsFile, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(readAll(program.SettingsFile), original);
     EXPECT_EQ(messages.size(), 1u);
 }
 

@@ -63,7 +63,7 @@ class SlideShowCommandsTest : public oxtest::FrameTest {
 };
 
 TEST_F(SlideShowCommandsTest, CreateSlideShowRunsTheBuilderAndKeepsWhatItChanged) {
-    oxapp::Settings& s = oxapp::settings();
+    oxapp::Settings& s = program().settings;
     s.ShowFileNames = false;
     s.SlideTime = 5000;
     s.SlideRandomize = false;
@@ -74,7 +74,7 @@ TEST_F(SlideShowCommandsTest, CreateSlideShowRunsTheBuilderAndKeepsWhatItChanged
     thenBuilder([&](TOpenSlide& b) {
         disabledMeanwhile = !frame->item("SlideShow1")->isEnabled();
         infoBoxHidden = !frame->InfoBox->isVisible();
-        EXPECT_EQ(oxapp::SlideShowBuilder, &b);
+        EXPECT_EQ(frame->SlideShowBuilder, &b);
         EXPECT_EQ(b.FileListBox1->Directory(), pictures);
         EXPECT_TRUE(b.ImagesPerSlide[1]->isChecked());
         EXPECT_FALSE(oxplatform::busyCursorShown());
@@ -89,7 +89,7 @@ TEST_F(SlideShowCommandsTest, CreateSlideShowRunsTheBuilderAndKeepsWhatItChanged
     EXPECT_TRUE(infoBoxHidden);
     EXPECT_TRUE(frame->InfoBox->isVisible());
     EXPECT_TRUE(frame->item("SlideShow1")->isEnabled());
-    EXPECT_EQ(oxapp::SlideShowBuilder, nullptr);
+    EXPECT_EQ(frame->SlideShowBuilder, nullptr);
     EXPECT_TRUE(s.ShowFileNames);
     EXPECT_EQ(s.SlideTime, 2000);
     EXPECT_TRUE(s.SlideRandomize);
@@ -123,7 +123,7 @@ TEST_F(SlideShowCommandsTest, LoadSlideShowReadsThePickedFileIntoTheBuilder) {
     });
     frame->item("OpenSlideShow1")->trigger();
     EXPECT_TRUE(steps.empty());
-    EXPECT_EQ(oxapp::settings().SlideTime, 3000);
+    EXPECT_EQ(program().settings.SlideTime, 3000);
 
     // Cancelled, no builder comes.
     then([](QDialog* d) { d->reject(); });
@@ -133,7 +133,7 @@ TEST_F(SlideShowCommandsTest, LoadSlideShowReadsThePickedFileIntoTheBuilder) {
 }
 
 TEST_F(SlideShowCommandsTest, ThePreferencesRunFromTheBuilderChangeTheSettingsAndItsPreview) {
-    oxapp::settings().Scaling = 0;
+    program().settings.Scaling = 0;
     thenBuilder([&](TOpenSlide& b) {
         b.Preferences1->trigger();
         EXPECT_EQ(b.OrvexV1->Scale(), -2);
@@ -147,12 +147,12 @@ TEST_F(SlideShowCommandsTest, ThePreferencesRunFromTheBuilderChangeTheSettingsAn
     });
     frame->item("SlideShow1")->trigger();
     EXPECT_TRUE(steps.empty());
-    EXPECT_EQ(oxapp::settings().Scaling, -2);
+    EXPECT_EQ(program().settings.Scaling, -2);
 }
 
 TEST_F(SlideShowCommandsTest, ThePlayerHidesTheFrameAndTheBuilderAndKeepsItsCaptionPhase) {
-    oxapp::settings().SlideShowSlides = 1;
-    oxapp::settings().SlideTime = 250;
+    program().settings.SlideShowSlides = 1;
+    program().settings.SlideTime = 250;
     bool frameHidden = false, frameBack = false;
     thenBuilder([&](TOpenSlide& b) {
         QTest::mouseClick(b.SelAllButton, Qt::LeftButton);

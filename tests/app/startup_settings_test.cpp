@@ -35,7 +35,7 @@ class StartupSettingsTest : public FrameTest {
 TEST_F(StartupSettingsTest, APipeForTheSettingsFileIsToldAboutAndKept) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(settingsFile()).constData(), 0600), 0);
     const struct stat before = planted();
-    oxapp::PendingFiles->append(QString::fromStdString(image("first.bmp")));
+    program().PendingFiles->append(QString::fromStdString(image("first.bmp")));
     {
         const oxtest::PipeUnblocker unblocker(settingsFile());
         start();
@@ -46,7 +46,7 @@ TEST_F(StartupSettingsTest, APipeForTheSettingsFileIsToldAboutAndKept) {
                             ": it is not a regular file\nThe default settings are used, and the "
                             "file is left as it is.")
                                .toStdString());
-    EXPECT_EQ(oxapp::settings().SlideTime, 5000);
+    EXPECT_EQ(program().settings.SlideTime, 5000);
     ASSERT_TRUE(settle());
     EXPECT_EQ(windows().size(), 1);
 
@@ -63,7 +63,7 @@ TEST_F(StartupSettingsTest, APipeForTheSettingsFileIsToldAboutAndKept) {
 TEST_F(StartupSettingsTest, TheRealBoxDoesNotHoldUpTheFilesThatWait) {
     ASSERT_TRUE(QFile::link("/dev/zero", settingsFile()));
     oxplatform::setMessageResponder(nullptr);
-    oxapp::PendingFiles->append(
+    program().PendingFiles->append(
         {QString::fromStdString(image("a.bmp")), QString::fromStdString(image("b.bmp"))});
     start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows().size() == 2 && notices().size() == 1; }));

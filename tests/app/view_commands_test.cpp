@@ -23,7 +23,7 @@ using oxtest::FrameTest;
 using oxviewer::TImageView;
 
 class ViewCommandsTest : public FrameTest {
-protected:
+  protected:
     // Opens images of these sizes, each in its window, all decoded; the last is current.
     QList<TImageView*> open(const std::vector<std::pair<int, int>>& sizes) {
         QStringList names;
@@ -253,9 +253,9 @@ TEST_F(ViewCommandsTest, PlusAndMinusKeysZoomTheWindow) {
     start();
     TImageView* w = open({{640, 4}})[0];
     w->OrvexV1->setScale(100);
-    for (auto [key, modifiers] : {std::pair{Qt::Key_Plus, Qt::KeypadModifier},
-                                  std::pair{Qt::Key_Equal, Qt::NoModifier},
-                                  std::pair{Qt::Key_Plus, Qt::ShiftModifier}}) {
+    for (auto [key, modifiers] :
+         {std::pair{Qt::Key_Plus, Qt::KeypadModifier}, std::pair{Qt::Key_Equal, Qt::NoModifier},
+          std::pair{Qt::Key_Plus, Qt::ShiftModifier}}) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
         QCoreApplication::sendEvent(w->Edit1, &event);
     }
@@ -297,8 +297,8 @@ TEST_F(ViewCommandsTest, OnlyALeftButtonDragWithoutModifiersPans) {
     IM_SetViewPos(w->OrvexV1, 500, 500);
     auto drag = [&](Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
         QTest::mousePress(w->OrvexV1, button, modifiers, QPoint(50, 50));
-        QMouseEvent move(QEvent::MouseMove, QPointF(30, 20), w->OrvexV1->mapToGlobal(QPointF(30, 20)),
-                         Qt::NoButton, button, modifiers);
+        QMouseEvent move(QEvent::MouseMove, QPointF(30, 20),
+                         w->OrvexV1->mapToGlobal(QPointF(30, 20)), Qt::NoButton, button, modifiers);
         QCoreApplication::sendEvent(w->OrvexV1, &move);
         QTest::mouseRelease(w->OrvexV1, button, modifiers, QPoint(30, 20));
         return std::pair{IM_GetViewPosX(w->OrvexV1), IM_GetViewPosY(w->OrvexV1)};
@@ -323,7 +323,7 @@ TEST_F(ViewCommandsTest, TheHandShowsOverImagesLargerThanTheirWindow) {
 TEST_F(ViewCommandsTest, AltF4InAnImageWindowEndsTheProgramAndWritesTheSettings) {
     start();
     TImageView* w = open({{20, 10}})[0];
-    oxapp::settings().SlideTime = 4321;
+    program().settings.SlideTime = 4321;
     QKeyEvent altF4(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
     QCoreApplication::sendEvent(w->Edit1, &altF4);
     oxplatform::ProfileFile ini(QString::fromStdString(programFolder) + "/OXView.ini");
@@ -375,17 +375,17 @@ TEST_F(ViewCommandsTest, TheInfoBoxFollowsThePointerAndCollapsesOverTheFrame) {
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(ws[1]->OrvexV1, &move);
-    EXPECT_EQ(oxviewer::InfoTracker, &ws[1]->Tracker);
+    EXPECT_EQ(program().info.InfoTracker, &ws[1]->Tracker);
     EXPECT_EQ(frame->InfoBox->DimLabel->text(), "50x20");
     QCoreApplication::sendEvent(frame->MdiArea()->viewport(), &move);
-    EXPECT_EQ(oxviewer::InfoTracker, nullptr);
+    EXPECT_EQ(program().info.InfoTracker, nullptr);
     EXPECT_LE(frame->InfoBox->height(), 1) << "collapsed to its title bar";
     // Closing and opening it again puts it back where it was.
     frame->InfoBox->move(300, 200);
     frame->item("ImageInfoBox1")->trigger();  // unchecked: closes
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(frame->InfoBox);
-    EXPECT_EQ(oxapp::settings().ImageInfoX, 300);
+    EXPECT_EQ(program().settings.ImageInfoX, 300);
     frame->item("ImageInfoBox1")->trigger();
     ASSERT_TRUE(frame->InfoBox);
     EXPECT_EQ(frame->InfoBox->pos(), QPoint(300, 200));
@@ -398,7 +398,7 @@ TEST_F(ViewCommandsTest, TheInfoBoxShowsTheErrorTextOfAFailedImage) {
     queue({QString::fromStdString(bad)});
     ASSERT_TRUE(settle());
     frame->item("ImageInfoBox1")->trigger();
-    oxviewer::SetInfoTracker(&windows()[0]->Tracker);
+    program().info.SetInfoTracker(&windows()[0]->Tracker);
     EXPECT_TRUE(frame->InfoBox->ErrorMessage->text().startsWith("Error("));
     EXPECT_FALSE(frame->InfoBox->InfoPanel->isVisible());
 }
@@ -413,12 +413,10 @@ TEST_F(ViewCommandsTest, TheInfoBoxReopensWhereItWasAfterARestart) {
     ASSERT_TRUE(frame->InfoBox);
     frame->InfoBox->move(240, 160);
     frame->close();
-    frame.reset();
-    oxapp::PendingFiles = QStringList();
-    oxapp::FirstPaint = true;
+    newRun();
     start();
-    EXPECT_EQ(oxapp::settings().ImageInfoX, 240);
-    EXPECT_EQ(oxapp::settings().ImageInfoY, 160);
+    EXPECT_EQ(program().settings.ImageInfoX, 240);
+    EXPECT_EQ(program().settings.ImageInfoY, 160);
     frame->item("ImageInfoBox1")->trigger();
     ASSERT_TRUE(frame->InfoBox);
     EXPECT_EQ(frame->InfoBox->pos(), QPoint(240, 160));

@@ -177,7 +177,8 @@ TEST(WindowMenuColumnsTest, WithThreeHundredWindowsEveryEntryStaysReachable) {
     QWidget owner;
     QMenu menu("&Window", &owner);
     for (const char* caption : {"&Tile", "&Cascade", "&Image Info Box"}) menu.addAction(caption);
-    WindowMenu windowMenu(&menu);
+    const oxprefs::DisplayStyle style = oxprefs::CreateDisplayStyle();
+    WindowMenu windowMenu(&menu, style);
     const QString folder = "/home/someone/pictures/a folder with a long name/and another one";
     for (int i = 1; i <= 300; ++i)
         windowMenu.append(folder + "/picture number " + QString::number(i) + ".bmp", 1000 + i,

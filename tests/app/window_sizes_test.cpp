@@ -49,7 +49,7 @@ void expectPictureFillsWindow(TImageView* w) {
 
 TEST_F(WindowSizesTest, MaximisedAtCreationTheWindowFillsTheClientAreaAndRestoresToItsDesignSize) {
     start();
-    oxapp::MaximizeFirstImage = true;
+    program().MaximizeFirstImage = true;
     queue(pictures(1));
     ASSERT_TRUE(settle());
     TImageView* w = windows()[0];
@@ -82,9 +82,9 @@ TEST_F(WindowSizesTest, MaximisedByTheUserAndWithTheFrameResizedThePictureFollow
 
 TEST_F(WindowSizesTest, TheStoredAlignmentAppliesToTheWholeMaximisedArea) {
     start();
-    oxapp::settings().AlignH = oxim::IM_ALIGNH_RIGHT;
-    oxapp::settings().AlignV = oxim::IM_ALIGNV_BOTTOM;
-    oxapp::MaximizeFirstImage = true;
+    program().settings.AlignH = oxim::IM_ALIGNH_RIGHT;
+    program().settings.AlignV = oxim::IM_ALIGNV_BOTTOM;
+    program().MaximizeFirstImage = true;
     frame->resize(1200, 700);  // wider than the picture's shape: it stands at the right
     queue(pictures(1));
     ASSERT_TRUE(settle());

@@ -44,6 +44,7 @@ class ZoomDialogTest : public ::testing::Test {
     std::vector<MessageRecord> messages;
     std::vector<int> zooms;
     int beepsBefore = 0;
+    oxprefs::DisplayStyle style = oxprefs::CreateDisplayStyle();
 };
 
 TEST_F(ZoomDialogTest, TypedTextsZoomOrTellWhyNot) {
@@ -78,7 +79,7 @@ TEST_F(ZoomDialogTest, TypedTextsZoomOrTellWhyNot) {
         messages.clear();
         zooms.clear();
         beepsBefore = oxplatform::beepCount();
-        TDemo1GetInfo dialog(100, recorder());
+        TDemo1GetInfo dialog(100, recorder(), style);
         dialog.Edit1->setText(c.typed);
 
         EXPECT_EQ(dialog.ApplyZoomPercent(), c.zoom.has_value());
@@ -97,7 +98,7 @@ TEST_F(ZoomDialogTest, TypedTextsZoomOrTellWhyNot) {
 }
 
 TEST_F(ZoomDialogTest, WithoutACurrentWindowAValidPercentOnlyCloses) {
-    TDemo1GetInfo dialog(0, {});
+    TDemo1GetInfo dialog(0, {}, style);
     EXPECT_TRUE(oxtest::runDriven(dialog, [&] {
         QTest::keyClicks(dialog.Edit1, "250");
         QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
@@ -111,7 +112,7 @@ TEST_F(ZoomDialogTest, OkAndEnterZoomOnceAndClose) {
         SCOPED_TRACE(enter ? "Enter" : "OK");
         zooms.clear();
         beepsBefore = oxplatform::beepCount();
-        TDemo1GetInfo dialog(0, recorder());
+        TDemo1GetInfo dialog(0, recorder(), style);
         EXPECT_TRUE(oxtest::runDriven(dialog, [&] {
             QTest::keyClicks(dialog.Edit1, "300%");
             if (enter)
@@ -141,7 +142,7 @@ TEST_F(ZoomDialogTest, AFailureKeepsTheDialogWithTheWholeTextSelected) {
         SCOPED_TRACE(std::string(c.typed) + (c.enter ? " Enter" : " OK"));
         messages.clear();
         beepsBefore = oxplatform::beepCount();
-        TDemo1GetInfo dialog(0, recorder());
+        TDemo1GetInfo dialog(0, recorder(), style);
         bool stayed = false;
         EXPECT_TRUE(oxtest::runDriven(dialog, [&] {
             QTest::keyClicks(dialog.Edit1, c.typed);
@@ -172,7 +173,7 @@ TEST_F(ZoomDialogTest, EscAndCancelCloseWithoutChange) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TDemo1GetInfo dialog(150, recorder());
+        TDemo1GetInfo dialog(150, recorder(), style);
         EXPECT_TRUE(oxtest::runDriven(dialog, [&] {
             QTest::keyClicks(dialog.Edit1, "5");
             c.press(dialog);
@@ -190,13 +191,13 @@ TEST_F(ZoomDialogTest, TheFieldStartsWithAPercentageScaleOnly) {
         const char* text;
     } cases[] = {{150, "150"}, {5000, "5000"}, {1, "1"}, {0, ""}, {-3, ""}, {-1, ""}};
     for (const auto& c : cases) {
-        TDemo1GetInfo dialog(c.scale, recorder());
+        TDemo1GetInfo dialog(c.scale, recorder(), style);
         EXPECT_EQ(dialog.Edit1->text(), c.text) << c.scale;
     }
 }
 
 TEST_F(ZoomDialogTest, TheCurrentValueIsSelectedSoThatTypingReplacesIt) {
-    TDemo1GetInfo dialog(546, recorder());
+    TDemo1GetInfo dialog(546, recorder(), style);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.Edit1->selectedText(), "546");
@@ -210,8 +211,8 @@ class ZoomDialogFonts : public ZoomDialogTest,
                         public ::testing::WithParamInterface<oxtest::FontCase> {};
 
 TEST_P(ZoomDialogFonts, EveryTextShowsWholeAndTheDialogStaysFixed) {
-    const oxtest::DisplayFontsFor fonts(GetParam());
-    TDemo1GetInfo dialog(150, recorder());
+    style = oxtest::displayStyleFor(GetParam());
+    TDemo1GetInfo dialog(150, recorder(), style);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     oxtest::expectTextsShowWhole(&dialog);
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Fonts, ZoomDialogFonts, ::testing::ValuesIn(oxtest::kFo
                          oxtest::fontCaseName);
 
 TEST_F(ZoomDialogTest, TheLayoutIsTheStoredOne) {
-    TDemo1GetInfo dialog(0, recorder());
+    TDemo1GetInfo dialog(0, recorder(), style);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(dialog.windowTitle(), "Select Zoom Percentage");
@@ -242,12 +243,12 @@ TEST_F(ZoomDialogTest, TheLayoutIsTheStoredOne) {
               QApplication::palette().color(QPalette::Dark));
     EXPECT_EQ(dialog.Label1->text(), "Enter zoom percentage:");
     // The display style gives labels and buttons their slots' fonts over the stored bold ones.
-    EXPECT_EQ(dialog.Label1->font().bold(), oxprefs::DisplayFonts[5].font.bold());
+    EXPECT_EQ(dialog.Label1->font().bold(), style.DisplayFonts[5].font.bold());
     EXPECT_EQ(dialog.Edit1->width(), 73);
     EXPECT_TRUE(dialog.Edit1->hasFocus());
     for (QPushButton* button : {dialog.OKButton, dialog.Cancelbutton}) {
         EXPECT_EQ(button->size(), QSize(89, 33));
-        EXPECT_EQ(button->font().bold(), oxprefs::DisplayFonts[0].font.bold());
+        EXPECT_EQ(button->font().bold(), style.DisplayFonts[0].font.bold());
         EXPECT_GT(button->x(), dialog.Edit1->mapTo(&dialog, QPoint(73, 0)).x());
     }
     EXPECT_EQ(dialog.OKButton->text(), "OK");

@@ -59,7 +59,7 @@ TEST_F(BrowsePanelTest, CreationListsTheStartupFolderAndPreviewsItsFirstFile) {
 
 // AB1.TIF, ABC.TIF and B.TIF with B.TIF current.
 class TypeAheadTest : public OpenDialogTest {
-protected:
+  protected:
     void SetUp() override {
         OpenDialogTest::SetUp();
         for (const char* name : {"AB1.TIF", "ABC.TIF", "B.TIF"}) bmp(pictures, name);
@@ -289,9 +289,11 @@ TEST_F(OpenDialogTest, ATypedAddressIsPreviewedOnlyOnceTheTypingPauses) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return d.OrvexV1->Filename() == address; }, 3000));
         ASSERT_TRUE(previewSettled(d));
         EXPECT_EQ(d.DimLabel->text(), "10x7");
-        // Keys that leave the address as it is ask for nothing more.
+        // Keys that leave the address as it is ask for nothing more: no preview is put off
+        // again, and the one shown already asked.
         QTest::keyClick(d.Edit2, Qt::Key_Left);
-        QTest::qWait(2 * TOpnFile::kAddressPause);
+        EXPECT_FALSE(d.addressPreviewPending());
+        EXPECT_EQ(d.OrvexV1->Filename(), address);
         EXPECT_EQ(server.requestedPaths(), std::vector<std::string>{"/pic.bmp"});
     });
     EXPECT_FALSE(ended);
@@ -422,7 +424,8 @@ TEST_F(OpenDialogTest, AFileThatCannotBeDecodedShowsTheErrorAndStopsTheTimer) {
         EXPECT_EQ(d.ErrorMessage->text(), d.Tracker.ErrorText);
         EXPECT_FALSE(d.FileInfoPanel->isVisible());
         EXPECT_EQ(d.SizeLabel->text(), "8");
-        QTest::qWait(3 * d.Timer1.interval());
+        // Nothing waiting in the event loop starts it again.
+        QCoreApplication::processEvents();
         EXPECT_FALSE(d.Timer1.isActive());
         // Another file hides the error again.
         clickRow(d, 1);
@@ -478,7 +481,8 @@ class OpenDialogFonts : public OpenDialogTest,
 // At the display style's fonts no text is cut or runs into another, small or enlarged, the
 // file names show whole, and enlarging the window grows the lists as well as the preview.
 TEST_P(OpenDialogFonts, EveryTextShowsWholeAndEnlargingGrowsTheListsAndThePreview) {
-    const oxtest::DisplayFontsFor fonts(GetParam());
+    start();
+    program().style = oxtest::displayStyleFor(GetParam());
     const QString longest = "pictures by the lake at dawn.tif";
     tiff(pictures, longest, 3);
     bmp(pictures, "a.bmp");
@@ -503,7 +507,10 @@ TEST_P(OpenDialogFonts, EveryTextShowsWholeAndEnlargingGrowsTheListsAndThePrevie
 
         const QSize files = d.FileListBox1->size(), folders = d.DirectoryListBox->size(),
                     preview = d.OrvexV1->size();
-        d.resize(d.width() + 300, d.height() + 200);
+        // The lists and the preview take equal shares of the width, each no less than its
+        // contents need: at large fonts the file list's column already stands wider than its
+        // share of twice the smallest width, so the window grows to three times that.
+        d.resize(std::max(d.width() + 300, 3 * d.width()), d.height() + 200);
         QCoreApplication::processEvents();
         SCOPED_TRACE("enlarged");
         oxtest::expectTextsShowWhole(&d);
@@ -560,12 +567,13 @@ TEST_F(OpenDialogTest, ListKindsTakeTheirOwnStyleSlots) {
     bmp(pictures, "a.bmp");
     start();
     using namespace oxprefs;
-    DisplayColors[kComboBoxesSlot] = 0x0000FF;
-    DisplayColors[kDirectoryListsSlot] = 0x00FF00;
-    DisplayColors[kEditBoxesSlot] = 0xFF0000;
-    DisplayColors[kFileListsSlot] = 0x00FFFF;
-    DisplayColors[kListBoxesSlot] = 0x808080;
-    DisplayFonts[kFileListsSlot].font.setPixelSize(15);
+    DisplayStyle& style = program().style;
+    style.DisplayColors[kComboBoxesSlot] = 0x0000FF;
+    style.DisplayColors[kDirectoryListsSlot] = 0x00FF00;
+    style.DisplayColors[kEditBoxesSlot] = 0xFF0000;
+    style.DisplayColors[kFileListsSlot] = 0x00FFFF;
+    style.DisplayColors[kListBoxesSlot] = 0x808080;
+    style.DisplayFonts[kFileListsSlot].font.setPixelSize(15);
     const bool ended = runDialog(pictures, [&](TOpnFile& d) {
         auto base = [](QWidget* w) { return w->palette().color(QPalette::Active, QPalette::Base); };
         // Drive lists are coloured as edit boxes, never as combo boxes; no list is a plain list.

@@ -17,7 +17,7 @@
 namespace oxtest {
 
 class OpenDialogTest : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         FrameTest::SetUp();
         home = QDir::currentPath();
@@ -49,7 +49,7 @@ protected:
     // had ended when `drive` returned; a run that had not is ended.
     bool runDialog(const QString& startIn, const std::function<void(oxbrowse::TOpnFile&)>& drive) {
         if (!frame) start();
-        oxapp::settings().StartupDirectory = startIn;
+        program().settings.StartupDirectory = startIn;
         bool ended = true;
         oxplatform::setModalHook([&](QDialog* shown) {
             auto& dialog = *static_cast<oxbrowse::TOpnFile*>(shown);

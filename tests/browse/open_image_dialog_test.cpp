@@ -19,7 +19,7 @@ using oxtest::OpenDialogTest;
 using oxviewer::TImageView;
 
 class OpenImageDialogTest : public OpenDialogTest {
-protected:
+  protected:
     QStringList windowPaths() const {
         QStringList paths;
         for (TImageView* w : windows()) paths << w->FilePath;
@@ -27,8 +27,8 @@ protected:
     }
     // What the frame looks like while no dialog runs over it.
     void expectFrameRestored() {
-        EXPECT_EQ(oxapp::OpenImageDialog.data(), nullptr);
-        EXPECT_FALSE(oxapp::BulkWindowOp);
+        EXPECT_EQ(frame->OpenImageDialog.data(), nullptr);
+        EXPECT_FALSE(program().BulkWindowOp);
         EXPECT_FALSE(oxplatform::busyCursorShown());
         EXPECT_TRUE(frame->menu("Window")->menuAction()->isVisible());
         EXPECT_TRUE(frame->item("OpenFile")->isEnabled());
@@ -39,7 +39,7 @@ TEST_F(OpenImageDialogTest, ThreeFilesAndOkOpenThreeWindowsInListOrderOnlyTheCur
     const QStringList paths{tiff(pictures, "a.tif", 5), tiff(pictures, "b.tif", 5),
                             tiff(pictures, "c.tif", 5)};
     const bool ended = runDialog(pictures, [&](TOpnFile& d) {
-        EXPECT_EQ(oxapp::OpenImageDialog.data(), &d);
+        EXPECT_EQ(frame->OpenImageDialog.data(), &d);
         EXPECT_FALSE(frame->menu("Window")->menuAction()->isVisible());
         EXPECT_TRUE(frame->isEnabled())
             << "modality, not a disabled frame, keeps the frame from input";
@@ -79,7 +79,7 @@ TEST_F(OpenImageDialogTest, SelectOpensTheSelectionAndKeepsTheDialogAsItWas) {
         EXPECT_EQ(selectedNames(d), (QStringList{"b.bmp", "c.bmp"}));
         EXPECT_EQ(d.FileListBox1->ItemIndex(), 2);
         EXPECT_EQ(d.OrvexV1->Filename(), preview);
-        EXPECT_FALSE(oxapp::BulkWindowOp);
+        EXPECT_FALSE(program().BulkWindowOp);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
         // The dialog's run goes on: it closes as usual.
         QTest::mouseClick(d.CancelButton, Qt::LeftButton);
@@ -164,8 +164,12 @@ TEST_F(OpenImageDialogTest, AnAddressInAnyLetterCaseOpensAWindowNamedByTheTrimme
     bmp(pictures, "a.bmp");
     const bool ended = runDialog(pictures, [&](TOpnFile& d) {
         ASSERT_TRUE(previewSettled(d));
+        const QString previewed = d.OrvexV1->Filename();
         replaceText(d, "  " + typed + "  ");
+        // No half-typed name was previewed, and Enter leaves no preview to come.
+        EXPECT_EQ(d.OrvexV1->Filename(), previewed);
         pressEnter(d.Edit2);
+        EXPECT_FALSE(d.addressPreviewPending());
     });
     EXPECT_TRUE(ended);
     ASSERT_EQ(windows().size(), 1);
@@ -177,7 +181,6 @@ TEST_F(OpenImageDialogTest, AnAddressInAnyLetterCaseOpensAWindowNamedByTheTrimme
     EXPECT_EQ(w->Tracker.LastStatus & 12, 4) << w->Tracker.ErrorText.toStdString();
     EXPECT_EQ(w->Tracker.DimensionsText, "9x5");
     // One request, for the whole address: none for the half-typed names, none for a preview.
-    QTest::qWait(2 * TOpnFile::kAddressPause);
     EXPECT_EQ(server.requestedPaths(), std::vector<std::string>{"/img/pic.bmp"});
 }
 
@@ -235,9 +238,9 @@ TEST_F(OpenImageDialogTest, APasswordInAnAddressIsMaskedWhereverTheAddressIsShow
     expectMasked(windowEntries()[0], "the Window menu");
     frame->item("ImageInfoBox1")->trigger();
     ASSERT_NE(frame->InfoBox.data(), nullptr);
-    oxviewer::SetInfoTracker(&w->Tracker);
+    program().info.SetInfoTracker(&w->Tracker);
     expectMasked(frame->InfoBox->FileNm->text(), "the info box");
-    oxviewer::SetInfoTracker(nullptr);
+    program().info.SetInfoTracker(nullptr);
 }
 
 TEST_F(OpenImageDialogTest, EveryWayOutRestoresTheFrame) {
@@ -272,7 +275,7 @@ TEST_F(OpenImageDialogTest, TheFolderIsRememberedForTheNextDialogAndTheNextStart
         QTest::keyClick(d.FileListBox1, Qt::Key_Escape);
     });
     EXPECT_TRUE(first);
-    EXPECT_EQ(oxapp::settings().StartupDirectory, later);
+    EXPECT_EQ(program().settings.StartupDirectory, later);
     QString startedIn;
     oxplatform::setModalHook([&](QDialog* shown) {
         startedIn = static_cast<TOpnFile*>(shown)->FileListBox1->Directory();
@@ -283,13 +286,10 @@ TEST_F(OpenImageDialogTest, TheFolderIsRememberedForTheNextDialogAndTheNextStart
 
     // The next start reads it back from the settings file.
     frame->close();
-    frame.reset();
+    newRun();
     QDir::setCurrent(home);
-    oxapp::settings() = {};
-    oxapp::PendingFiles = QStringList();
-    oxapp::FirstPaint = true;
     start();
-    EXPECT_EQ(oxapp::settings().StartupDirectory, later);
+    EXPECT_EQ(program().settings.StartupDirectory, later);
     startedIn.clear();
     frame->item("OpenFile")->trigger();
     EXPECT_EQ(startedIn, later);

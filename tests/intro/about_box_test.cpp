@@ -31,7 +31,7 @@ class AboutBoxTest : public introtest::IntroFixture {
 };
 
 TEST_F(AboutBoxTest, HasTheCaptionAndLayoutOfItsForm) {
-    TDemo1AboutBox box(kTitle);
+    TDemo1AboutBox box(kTitle, style);
 
     EXPECT_EQ(box.windowTitle(), kTitle);
     EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -50,7 +50,7 @@ TEST_F(AboutBoxTest, HasTheCaptionAndLayoutOfItsForm) {
     EXPECT_EQ(box.OkButton->parentWidget(), box.Panel2);
     EXPECT_EQ(box.OkButton->text(), "Ok");
     // The display style gives the button the "Buttons" font over the stored bold one.
-    EXPECT_EQ(box.OkButton->font().bold(), oxprefs::DisplayFonts[0].font.bold());
+    EXPECT_EQ(box.OkButton->font().bold(), style.DisplayFonts[0].font.bold());
     EXPECT_EQ(box.OkButton->geometry(), QRect(116, 4, 89, 33));
 
     EXPECT_EQ(box.Label1->parentWidget(), box.Panel2);
@@ -63,7 +63,7 @@ TEST_F(AboutBoxTest, HasTheCaptionAndLayoutOfItsForm) {
 }
 
 TEST_F(AboutBoxTest, ShowsTheProductImageAtItsOwnSize) {
-    TDemo1AboutBox box(kTitle);
+    TDemo1AboutBox box(kTitle, style);
     const int buffer = box.OrvexV1->Buffer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return (IM_BufStatus(buffer) & (4 | 8)) != 0; }, 10000));
     EXPECT_EQ(IM_BufStatus(buffer) & (4 | 8), 4);
@@ -76,7 +76,7 @@ TEST_F(AboutBoxTest, ShowsTheProductImageAtItsOwnSize) {
 }
 
 TEST_F(AboutBoxTest, OkClosesTheModalRun) {
-    TDemo1AboutBox box(kTitle);
+    TDemo1AboutBox box(kTitle, style);
     bool shown = false;
     oxplatform::setModalHook([&](QDialog* dialog) {
         shown = dialog == &box && box.isVisible();

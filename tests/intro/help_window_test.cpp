@@ -36,10 +36,7 @@ class HelpWindowTest : public ::testing::Test {
             return oxplatform::MessageAnswer::Ok;
         });
     }
-    void TearDown() override {
-        delete HelpWindow::instance();
-        oxplatform::setMessageResponder(nullptr);
-    }
+    void TearDown() override { oxplatform::setMessageResponder(nullptr); }
     QString writeHelpFile(const std::string& name, const std::string& html) {
         const std::string path = dir.file(name);
         oxtest::writeFile(path, std::vector<uint8_t>(html.begin(), html.end()));
@@ -57,6 +54,7 @@ class HelpWindowTest : public ::testing::Test {
 
     std::vector<MessageRecord> messages;
     oxtest::TempDir dir;
+    oxplatform::HelpEngine help;
 };
 
 TEST_F(HelpWindowTest, EachTopicOfTheProgramsHelpFileShowsAlone) {
@@ -71,7 +69,7 @@ TEST_F(HelpWindowTest, EachTopicOfTheProgramsHelpFileShowsAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+        HelpWindow* window = help.open(kProgramHelpFile);
         ASSERT_NE(window, nullptr);
         window->showTopic(c.id);
         EXPECT_TRUE(window->isVisible());
@@ -80,17 +78,17 @@ TEST_F(HelpWindowTest, EachTopicOfTheProgramsHelpFileShowsAlone) {
         EXPECT_FALSE(shownText(*window).contains(c.notShown));
     }
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(HelpWindow::instance()->windowTitle(), "OXView Help");
+    EXPECT_EQ(help.window()->windowTitle(), "OXView Help");
 }
 
 TEST_F(HelpWindowTest, AskedAgainTheOneWindowComesBack) {
-    HelpWindow* first = HelpWindow::open(kProgramHelpFile);
+    HelpWindow* first = help.open(kProgramHelpFile);
     ASSERT_NE(first, nullptr);
     first->showTopic("License");
     first->close();
     EXPECT_FALSE(first->isVisible());
 
-    HelpWindow* second = HelpWindow::open(kProgramHelpFile);
+    HelpWindow* second = help.open(kProgramHelpFile);
     EXPECT_EQ(second, first);
     second->showTopic("contents");
     EXPECT_TRUE(second->isVisible());
@@ -98,7 +96,7 @@ TEST_F(HelpWindowTest, AskedAgainTheOneWindowComesBack) {
 }
 
 TEST_F(HelpWindowTest, AnUnknownTopicShowsTheContentsAndSaysSo) {
-    HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+    HelpWindow* window = help.open(kProgramHelpFile);
     ASSERT_NE(window, nullptr);
     window->showTopic("orvex");  // topic names keep their letter case
     EXPECT_EQ(window->currentTopic(), "contents");
@@ -109,7 +107,7 @@ TEST_F(HelpWindowTest, AnUnknownTopicShowsTheContentsAndSaysSo) {
 }
 
 TEST_F(HelpWindowTest, ALinkInATopicLeadsToItsTopic) {
-    HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+    HelpWindow* window = help.open(kProgramHelpFile);
     ASSERT_NE(window, nullptr);
     window->showTopic("contents");
     QTextBrowser* browser = window->browser();
@@ -123,7 +121,7 @@ TEST_F(HelpWindowTest, ALinkInATopicLeadsToItsTopic) {
 
 // Back walks the topics shown, newest first, from wherever the keyboard is in the window.
 TEST_F(HelpWindowTest, BackReturnsToTheTopicsShownBefore) {
-    HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+    HelpWindow* window = help.open(kProgramHelpFile);
     ASSERT_NE(window, nullptr);
     window->showTopic("contents");
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -169,7 +167,7 @@ TEST_F(HelpWindowTest, BackReturnsToTheTopicsShownBefore) {
 }
 
 TEST_F(HelpWindowTest, TheBackButtonIsNamedForAScreenReader) {
-    HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+    HelpWindow* window = help.open(kProgramHelpFile);
     ASSERT_NE(window, nullptr);
     window->showTopic("contents");
     window->showTopic("License");
@@ -184,7 +182,7 @@ TEST_F(HelpWindowTest, TheBackButtonIsNamedForAScreenReader) {
 }
 
 TEST_F(HelpWindowTest, EscClosesTheWindowWhereverTheKeyboardIs) {
-    HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+    HelpWindow* window = help.open(kProgramHelpFile);
     ASSERT_NE(window, nullptr);
     QWidget* places[] = {window->keyField(), window->indexList(), window->browser(),
                          window->backButton()};
@@ -195,12 +193,12 @@ TEST_F(HelpWindowTest, EscClosesTheWindowWhereverTheKeyboardIs) {
         place->setFocus();
         QTest::keyClick(place, Qt::Key_Escape);
         EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(HelpWindow::instance(), window) << "kept, to come back as it was";
+        EXPECT_EQ(help.window(), window) << "kept, to come back as it was";
     }
 }
 
 TEST_F(HelpWindowTest, TheIndexListsEveryKeywordSortedAndNarrowsToAPartialKey) {
-    HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+    HelpWindow* window = help.open(kProgramHelpFile);
     ASSERT_NE(window, nullptr);
 
     window->showIndex("");
@@ -224,7 +222,7 @@ TEST_F(HelpWindowTest, TheIndexListsEveryKeywordSortedAndNarrowsToAPartialKey) {
 }
 
 TEST_F(HelpWindowTest, TypingNarrowsTheIndexAndEnterOrADoubleClickOpensTheTopic) {
-    HelpWindow* window = HelpWindow::open(kProgramHelpFile);
+    HelpWindow* window = help.open(kProgramHelpFile);
     ASSERT_NE(window, nullptr);
     window->showIndex("");
     window->keyField()->clear();
@@ -260,7 +258,7 @@ TEST_F(HelpWindowTest, KeywordsOfSeveralTopicsNameTheirTopics) {
 </section>
 <div id="second" data-index="start; ;"><h3>Second <i>page</i></h3></div>
 </body></html>)");
-    HelpWindow* window = HelpWindow::open(path);
+    HelpWindow* window = help.open(path);
     ASSERT_NE(window, nullptr);
     window->showIndex("");
     EXPECT_EQ(listed(*window),
@@ -296,8 +294,8 @@ TEST_F(HelpWindowTest, AHelpFileThatCannotBeOpenedGivesAMessageAndNoWindow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         messages.clear();
-        EXPECT_EQ(HelpWindow::open(c.path), nullptr);
-        EXPECT_EQ(HelpWindow::instance(), nullptr);
+        EXPECT_EQ(help.open(c.path), nullptr);
+        EXPECT_EQ(help.window(), nullptr);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, "Cannot open the help file " + c.path + ": " + c.reason);
         EXPECT_EQ(messages[0].buttons, oxplatform::MessageButtons::Ok);
@@ -306,14 +304,14 @@ TEST_F(HelpWindowTest, AHelpFileThatCannotBeOpenedGivesAMessageAndNoWindow) {
 
 TEST_F(HelpWindowTest, AFileThatGoesAwayLeavesTheOpenWindowAsItWas) {
     const QString path = writeHelpFile("OXView.hlp", "<p id=\"contents\">Here</p>");
-    HelpWindow* window = HelpWindow::open(path);
+    HelpWindow* window = help.open(path);
     ASSERT_NE(window, nullptr);
     window->showTopic("contents");
     ASSERT_TRUE(QFile::remove(path));
 
-    EXPECT_EQ(HelpWindow::open(path), nullptr);
+    EXPECT_EQ(help.open(path), nullptr);
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(HelpWindow::instance(), window);
+    EXPECT_EQ(help.window(), window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(shownText(*window), "Here");
 }

@@ -68,7 +68,7 @@ QPoint screenCentreFor(const QSize& size) {
 using IntroFormTest = IntroFixture;
 
 TEST_F(IntroFormTest, IsBuiltAsItsLayoutSaysAndShowsTheProductImageStretched) {
-    TIntroForm intro(nullptr, {}, {});
+    TIntroForm intro(flags, nullptr, style, {}, {});
 
     EXPECT_TRUE(intro.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(intro.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -98,8 +98,8 @@ TEST_F(IntroFormTest, IsBuiltAsItsLayoutSaysAndShowsTheProductImageStretched) {
 
 TEST_F(IntroFormTest, ItsViewFollowsThePaletteOfTheFrame) {
     QWidget frame;
-    TIntroForm withFrame(&frame, {}, {});
-    TIntroForm alone(nullptr, {}, {});
+    TIntroForm withFrame(flags, &frame, style, {}, {});
+    TIntroForm alone(flags, nullptr, style, {}, {});
     auto& groups = oxim::PaletteGroups::instance();
     EXPECT_NE(groups.paletteFor(oxim::ImageView::find(withFrame.OrvexV1)), nullptr);
     EXPECT_EQ(groups.paletteFor(oxim::ImageView::find(alone.OrvexV1)), nullptr);
@@ -111,7 +111,7 @@ TEST_F(IntroFormTest, WithFilesWaitingAsItsRunBeginsItEndsAtOnceWithoutATick) {
     int asked = 0;
     bool frameEnabled = false;
     TIntroForm intro(
-        &frame,
+        flags, &frame, style,
         [&] {
             ++asked;
             return true;
@@ -128,8 +128,8 @@ TEST_F(IntroFormTest, WithFilesWaitingAsItsRunBeginsItEndsAtOnceWithoutATick) {
     EXPECT_FALSE(loopTurned) << "the run waited for a tick";
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(frameEnabled);
-    EXPECT_TRUE(oxintro::IntroDone);
-    EXPECT_FALSE(oxintro::IntroFirstTick);
+    EXPECT_TRUE(flags.IntroDone);
+    EXPECT_FALSE(flags.IntroFirstTick);
     EXPECT_FALSE(intro.Timer1->isActive());
     EXPECT_FALSE(intro.isVisible());
     QCoreApplication::processEvents();
@@ -146,7 +146,7 @@ TEST_F(IntroFormTest, WithFilesArrivingBeforeItsFirstTickItIsNeverShownAndEndsRi
     bool frameEnabledDuringRun = true;
     std::unique_ptr<TIntroForm> intro;
     intro = std::make_unique<TIntroForm>(
-        &frame,
+        flags, &frame, style,
         [&] {
             // None wait as the run begins; a hand-off brings one before the first tick.
             if (events.empty()) {
@@ -171,8 +171,8 @@ TEST_F(IntroFormTest, WithFilesArrivingBeforeItsFirstTickItIsNeverShownAndEndsRi
     EXPECT_FALSE(watcher.seenVisible);
     EXPECT_EQ(watcher.showEvents, 0);
     EXPECT_FALSE(intro->isVisible());
-    EXPECT_TRUE(oxintro::IntroDone);
-    EXPECT_FALSE(oxintro::IntroFirstTick);
+    EXPECT_TRUE(flags.IntroDone);
+    EXPECT_FALSE(flags.IntroFirstTick);
     EXPECT_FALSE(intro->Timer1->isActive());
     EXPECT_FALSE(frameEnabledDuringRun) << "the run is modal although unseen";
     EXPECT_TRUE(frame.isEnabled());
@@ -183,14 +183,14 @@ TEST_F(IntroFormTest, WithoutFilesWaitingItShowsCentredAndRefusesToCloseUntilIts
     frame.show();
     int asked = 0, done = 0;
     TIntroForm intro(
-        &frame,
+        flags, &frame, style,
         [&] {
             ++asked;
             return false;
         },
         [&] {
             ++done;
-            EXPECT_FALSE(oxintro::IntroDone) << "set after the frame is enabled";
+            EXPECT_FALSE(flags.IntroDone) << "set after the frame is enabled";
         });
     auto guard = failsafe(intro);
     bool checkedWhileShown = false;
@@ -208,7 +208,7 @@ TEST_F(IntroFormTest, WithoutFilesWaitingItShowsCentredAndRefusesToCloseUntilIts
         QCoreApplication::processEvents();
         EXPECT_TRUE(intro.isVisible());
         EXPECT_EQ(done, 0);
-        EXPECT_FALSE(oxintro::IntroDone);
+        EXPECT_FALSE(flags.IntroDone);
         checkedWhileShown = true;
     });
 
@@ -217,7 +217,7 @@ TEST_F(IntroFormTest, WithoutFilesWaitingItShowsCentredAndRefusesToCloseUntilIts
     EXPECT_TRUE(checkedWhileShown);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(done, 1);
-    EXPECT_TRUE(oxintro::IntroDone);
+    EXPECT_TRUE(flags.IntroDone);
     EXPECT_FALSE(intro.isVisible());
     EXPECT_TRUE(frame.isEnabled());
     EXPECT_FALSE(intro.Timer1->isActive());

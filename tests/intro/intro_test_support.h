@@ -1,5 +1,6 @@
 // What the intro and about box tests share: the engine held as the frame holds it, the flags
-// as at program start, and a comparison of what a control shows with the product image.
+// as at program start, the display style the frame starts with, and a comparison of what a
+// control shows with the product image.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "im_api.h"
 #include "intro/intro_flags.h"
+#include "prefs/display_style.h"
 
 // The program's resources sit in a static library; nothing in these tests refers to them by
 // name, so the linker would leave them out without this. (At global scope, where the
@@ -25,10 +27,11 @@ class IntroFixture : public ::testing::Test {
     void SetUp() override {
         registerProgramResources();
         IM_Init(0);
-        oxintro::IntroFirstTick = true;
-        oxintro::IntroDone = false;
     }
     void TearDown() override { IM_DeInit(); }
+
+    oxintro::IntroFlags flags;
+    oxprefs::DisplayStyle style = oxprefs::CreateDisplayStyle();
 };
 
 // The product image as the program carries it.

@@ -9,6 +9,7 @@
 
 #include "im_api.h"
 #include "maintenance/dialog_script.h"
+#include "prefs/display_style.h"
 #include "support/test_images.h"
 
 namespace {
@@ -28,6 +29,8 @@ class ConfirmOverwriteTest : public ::testing::Test {
         other = image("to/other.bmp");
     }
     void TearDown() override { IM_DeInit(); }
+
+    oxprefs::DisplayStyle style = oxprefs::CreateDisplayStyle();
 
     QString image(const std::string& name) {
         const std::string path = dir.file(name);
@@ -67,7 +70,7 @@ TEST_F(ConfirmOverwriteTest, EachAnswerDecidesForTheFileOrTheRun) {
         script.then(c.step);
         QString destination = existing;
         OverwriteMode mode = OverwriteMode::Ask;
-        EXPECT_EQ(ConfirmOverwrite(source, &destination, &mode, true), c.decision);
+        EXPECT_EQ(ConfirmOverwrite(source, &destination, &mode, true, style), c.decision);
         EXPECT_EQ(mode, c.mode);
         EXPECT_EQ(destination, existing);
         ASSERT_EQ(script.shown().size(), 1u);
@@ -88,7 +91,7 @@ TEST_F(ConfirmOverwriteTest, AllIsOfferedOnlyWhileMoreFilesFollow) {
         script.then(DialogScript::press("yes"));
         QString destination = existing;
         OverwriteMode mode = OverwriteMode::Ask;
-        ConfirmOverwrite(source, &destination, &mode, moreFollow);
+        ConfirmOverwrite(source, &destination, &mode, moreFollow, style);
         ASSERT_EQ(script.shown().size(), 1u);
         EXPECT_EQ(script.shown()[0].allEnabled, moreFollow);
     }
@@ -109,7 +112,8 @@ TEST_F(ConfirmOverwriteTest, NothingIsAskedWhereNoFileIsInTheWayOrAllWasAnswered
         DialogScript script;
         QString destination = c.destination;
         OverwriteMode mode = c.mode;
-        EXPECT_EQ(ConfirmOverwrite(source, &destination, &mode, true), OverwriteDecision::Proceed);
+        EXPECT_EQ(ConfirmOverwrite(source, &destination, &mode, true, style),
+                  OverwriteDecision::Proceed);
         EXPECT_EQ(mode, c.mode);
         EXPECT_EQ(destination, c.destination);
         EXPECT_TRUE(script.shown().empty());
@@ -123,7 +127,7 @@ TEST_F(ConfirmOverwriteTest, ALinkToNothingIsAskedAboutLikeAFile) {
     script.then(DialogScript::press("no"));
     QString destination = link;
     OverwriteMode mode = OverwriteMode::Ask;
-    EXPECT_EQ(ConfirmOverwrite(source, &destination, &mode, false), OverwriteDecision::Skip);
+    EXPECT_EQ(ConfirmOverwrite(source, &destination, &mode, false, style), OverwriteDecision::Skip);
     EXPECT_EQ(script.shown().size(), 1u);
 }
 
@@ -134,7 +138,8 @@ TEST_F(ConfirmOverwriteTest, RenamingToATakenNameAsksAgainAboutThatName) {
         .then(DialogScript::press("yes"));
     QString destination = existing;
     OverwriteMode mode = OverwriteMode::Ask;
-    EXPECT_EQ(ConfirmOverwrite(source, &destination, &mode, true), OverwriteDecision::Proceed);
+    EXPECT_EQ(ConfirmOverwrite(source, &destination, &mode, true, style),
+              OverwriteDecision::Proceed);
     EXPECT_EQ(destination, other);
     EXPECT_EQ(mode, OverwriteMode::Ask);
     ASSERT_EQ(script.shown().size(), 3u);
@@ -150,7 +155,8 @@ TEST_F(ConfirmOverwriteTest, RenamingToAFreeNameProceedsWithoutAnotherQuestion) 
     script.then(DialogScript::press("RenameBtn")).then(DialogScript::rename("fresh.bmp"));
     QString destination = existing;
     OverwriteMode mode = OverwriteMode::Ask;
-    EXPECT_EQ(ConfirmOverwrite(source, &destination, &mode, true), OverwriteDecision::Proceed);
+    EXPECT_EQ(ConfirmOverwrite(source, &destination, &mode, true, style),
+              OverwriteDecision::Proceed);
     EXPECT_EQ(destination, inTarget("fresh.bmp"));
     EXPECT_EQ(script.shown().size(), 2u);
     EXPECT_TRUE(script.finished());
@@ -165,7 +171,8 @@ TEST_F(ConfirmOverwriteTest, ACancelledRenameAsksAgainAboutTheSameName) {
             .then(DialogScript::press("no"));
         QString destination = existing;
         OverwriteMode mode = OverwriteMode::Ask;
-        EXPECT_EQ(ConfirmOverwrite(source, &destination, &mode, true), OverwriteDecision::Skip);
+        EXPECT_EQ(ConfirmOverwrite(source, &destination, &mode, true, style),
+                  OverwriteDecision::Skip);
         EXPECT_EQ(destination, existing);
         ASSERT_EQ(script.shown().size(), 3u);
         EXPECT_EQ(script.shown()[2].message, question(existing));

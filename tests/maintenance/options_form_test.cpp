@@ -31,6 +31,8 @@ class OptionsFormTest : public ::testing::Test {
     void SetUp() override { IM_Init(0); }
     void TearDown() override { IM_DeInit(); }
 
+    oxprefs::DisplayStyle style = oxprefs::CreateDisplayStyle();
+
     QString image(const std::string& name, int w, int h) {
         const std::string path = dir.file(name);
         oxtest::writeFile(path, oxtest::makeBmp24(w, h));
@@ -49,7 +51,7 @@ class OptionsFormTest : public ::testing::Test {
     }
     // As the overwrite question asks it.
     std::unique_ptr<TOptionsForm> overwriteForm() {
-        auto form = std::make_unique<TOptionsForm>();
+        auto form = std::make_unique<TOptionsForm>(style);
         form->SetupOptions(image("a.bmp", 30, 20), image("b.bmp", 20, 30),
                            "File \"b.bmp\" already exists\rOverwrite?", true, -1);
         form->RenameBtn->setVisible(true);
@@ -101,7 +103,7 @@ TEST_F(OptionsFormTest, ACallersBufferIsShownAndOutlivesTheDialog) {
     IM_DefineImage(buffer, shown.toUtf8().constData());
     ASSERT_TRUE(decoded(buffer));
 
-    auto form = std::make_unique<TOptionsForm>();
+    auto form = std::make_unique<TOptionsForm>(style);
     form->SetupOptions(image("named.bmp", 10, 10), "", "Delete file:" + shown, false, buffer);
     form->show();
     EXPECT_EQ(form->OrvexV1->Buffer(), buffer);
@@ -118,7 +120,7 @@ TEST_F(OptionsFormTest, ACallersBufferIsShownAndOutlivesTheDialog) {
 
 TEST_F(OptionsFormTest, OneFileSpansTheDialogInAFreshBufferReleasedWithIt) {
     const QString file = image("one.bmp", 30, 20);
-    auto form = std::make_unique<TOptionsForm>();
+    auto form = std::make_unique<TOptionsForm>(style);
     form->SetupOptions(file, "", "Copy file?", true, -1);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -137,7 +139,7 @@ TEST_F(OptionsFormTest, OneFileSpansTheDialogInAFreshBufferReleasedWithIt) {
 TEST_F(OptionsFormTest, TwoFilesShowSideBySideWithTheArrow) {
     const QString source = image("source.bmp", 30, 20);
     const QString existing = image("existing.bmp", 20, 30);
-    auto form = std::make_unique<TOptionsForm>();
+    auto form = std::make_unique<TOptionsForm>(style);
     form->SetupOptions(source, existing, "Overwrite?", true, -1);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -161,7 +163,7 @@ TEST_F(OptionsFormTest, TwoFilesShowSideBySideWithTheArrow) {
 
 TEST_F(OptionsFormTest, AllIsEnabledOnlyWhenAllowed) {
     for (bool allowed : {true, false}) {
-        TOptionsForm form;
+        TOptionsForm form(style);
         form.SetupOptions(image("a.bmp", 4, 4), "", "Move file?", allowed, -1);
         EXPECT_EQ(form.All->isEnabled(), allowed);
         EXPECT_TRUE(form.yes->isEnabled());
@@ -181,7 +183,7 @@ TEST_F(OptionsFormTest, ACarriageReturnStartsANewLineAndNothingElseDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        TOptionsForm form;
+        TOptionsForm form(style);
         form.SetupOptions(image("a.bmp", 4, 4), "", c.message, false, -1);
         const QLabel* label = form.OptionsLabel;
         const int lineHeight = QFontMetrics(label->font()).lineSpacing();
@@ -192,13 +194,13 @@ TEST_F(OptionsFormTest, ACarriageReturnStartsANewLineAndNothingElseDoes) {
 }
 
 TEST_F(OptionsFormTest, TheLayoutIsTheStoredOne) {
-    TOptionsForm form;
+    TOptionsForm form(style);
     EXPECT_EQ(form.size(), QSize(455, 241));
     EXPECT_EQ(form.Label1->text(), "-------->");
     EXPECT_EQ(form.Label1->pos(), QPoint(204, 80));
     EXPECT_EQ(form.OptionsLabel->geometry(), QRect(8, 176, 437, 33));
     // The display style gives the label the "Labels" font over the stored bold one.
-    EXPECT_EQ(form.OptionsLabel->font().bold(), oxprefs::DisplayFonts[5].font.bold());
+    EXPECT_EQ(form.OptionsLabel->font().bold(), style.DisplayFonts[5].font.bold());
     const struct {
         QPushButton* button;
         const char* caption;
@@ -230,7 +232,7 @@ TEST_F(OptionsFormTest, ALongPathMakesTheDialogTallerSoThatTheQuestionStillShows
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TOptionsForm form;
+        TOptionsForm form(style);
         form.SetupOptions(image("a.bmp", 4, 4), "", c.message, true, -1);
         const QLabel* label = form.OptionsLabel;
         const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),

@@ -24,8 +24,6 @@
 
 namespace {
 
-using oxprefs::DisplayColors;
-using oxprefs::DisplayFonts;
 using oxprefs::TDisplayPref;
 
 const QStringList kItems = {"Buttons",    "Combo Boxes",      "Directory List Boxes",
@@ -53,7 +51,6 @@ struct Frame : QWidget {
 class DisplayPrefTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        oxprefs::CreateDisplayStyle();
         frame.show();
         // Each run of the font or colour dialog goes to the test's answer for it.
         oxplatform::setModalHook([this](QDialog* d) {
@@ -68,12 +65,11 @@ class DisplayPrefTest : public ::testing::Test {
                 answerColor ? answerColor(colours) : colours->reject();
             }
         });
-        dialog = std::make_unique<TDisplayPref>(&frame);
+        dialog = std::make_unique<TDisplayPref>(style, &frame);
     }
     void TearDown() override {
         dialog.reset();
         oxplatform::setModalHook(nullptr);
-        oxprefs::CreateDisplayStyle();
     }
 
     // Selects just the items named, by clicks with Ctrl held.
@@ -106,6 +102,7 @@ class DisplayPrefTest : public ::testing::Test {
         };
     }
 
+    oxprefs::DisplayStyle style = oxprefs::CreateDisplayStyle();
     Frame frame;
     std::unique_ptr<TDisplayPref> dialog;
     std::function<void(QFontDialog*)> answerFont;
@@ -117,9 +114,9 @@ class DisplayPrefTest : public ::testing::Test {
 };
 
 TEST_F(DisplayPrefTest, TheListSelectsButtonsAndTheDialogIsNotStyledAtCreation) {
-    DisplayFonts[oxprefs::kButtonsSlot].font.setFamily("DejaVu Serif");
-    DisplayFonts[oxprefs::kListBoxesSlot].font.setFamily("DejaVu Serif");
-    TDisplayPref fresh(&frame);
+    style.DisplayFonts[oxprefs::kButtonsSlot].font.setFamily("DejaVu Serif");
+    style.DisplayFonts[oxprefs::kListBoxesSlot].font.setFamily("DejaVu Serif");
+    TDisplayPref fresh(style, &frame);
     EXPECT_EQ(fresh.windowTitle(), "Display Preferences");
     EXPECT_EQ(fresh.size(), QSize(315, 128));  // 321 x 153 with a dialog's border and caption
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -146,9 +143,9 @@ TEST_F(DisplayPrefTest, TheListSelectsButtonsAndTheDialogIsNotStyledAtCreation) 
 }
 
 TEST_F(DisplayPrefTest, AFontGoesToEverySelectedSlotAndRestylesTheDialogAndTheFrame) {
-    DisplayFonts[oxprefs::kLabelsSlot].font.setFamily("DejaVu Sans Mono");
-    DisplayFonts[oxprefs::kLabelsSlot].color = 0x008000;
-    const oxprefs::StyleFont buttonsBefore = DisplayFonts[oxprefs::kButtonsSlot];
+    style.DisplayFonts[oxprefs::kLabelsSlot].font.setFamily("DejaVu Sans Mono");
+    style.DisplayFonts[oxprefs::kLabelsSlot].color = 0x008000;
+    const oxprefs::StyleFont buttonsBefore = style.DisplayFonts[oxprefs::kButtonsSlot];
     select({"List Boxes", "Labels"});
     ASSERT_EQ(dialog->selectedSlots(), (QList<int>{5, 6}));
     QFont chosen("DejaVu Serif");
@@ -163,14 +160,14 @@ TEST_F(DisplayPrefTest, AFontGoesToEverySelectedSlotAndRestylesTheDialogAndTheFr
     EXPECT_EQ(startFontColor, 0x008000u);
     for (int slot : {5, 6}) {
         SCOPED_TRACE(slot);
-        EXPECT_EQ(DisplayFonts[slot].font.family(), "DejaVu Serif");
-        EXPECT_EQ(DisplayFonts[slot].size(), 15);
-        EXPECT_TRUE(DisplayFonts[slot].font.bold());
-        EXPECT_EQ(DisplayFonts[slot].color, 0x0000FFu);
-        EXPECT_EQ(DisplayFonts[slot].pitch, 1);
+        EXPECT_EQ(style.DisplayFonts[slot].font.family(), "DejaVu Serif");
+        EXPECT_EQ(style.DisplayFonts[slot].size(), 15);
+        EXPECT_TRUE(style.DisplayFonts[slot].font.bold());
+        EXPECT_EQ(style.DisplayFonts[slot].color, 0x0000FFu);
+        EXPECT_EQ(style.DisplayFonts[slot].pitch, 1);
     }
-    EXPECT_EQ(DisplayFonts[oxprefs::kButtonsSlot].font, buttonsBefore.font);
-    EXPECT_EQ(DisplayFonts[oxprefs::kButtonsSlot].color, buttonsBefore.color);
+    EXPECT_EQ(style.DisplayFonts[oxprefs::kButtonsSlot].font, buttonsBefore.font);
+    EXPECT_EQ(style.DisplayFonts[oxprefs::kButtonsSlot].color, buttonsBefore.color);
     // The dialog's own list is a list box, the frame's label a label.
     EXPECT_EQ(dialog->ColorLB->font().family(), "DejaVu Serif");
     EXPECT_EQ(frame.label->font().family(), "DejaVu Serif");
@@ -188,8 +185,8 @@ TEST_F(DisplayPrefTest, ThePitchComesFromTheFont) {
         select({"Edit Boxes"});
         chooseFont(QFont(c.family, 11));
         dialog->Button1Click();
-        EXPECT_EQ(DisplayFonts[oxprefs::kEditBoxesSlot].pitch, c.pitch);
-        EXPECT_EQ(DisplayFonts[oxprefs::kEditBoxesSlot].font.family(), c.family);
+        EXPECT_EQ(style.DisplayFonts[oxprefs::kEditBoxesSlot].pitch, c.pitch);
+        EXPECT_EQ(style.DisplayFonts[oxprefs::kEditBoxesSlot].font.family(), c.family);
     }
 }
 
@@ -202,13 +199,13 @@ TEST_F(DisplayPrefTest, AColourGoesToEverySelectedSlot) {
     for (int slot = 0; slot < oxprefs::kStyleSlots; ++slot) {
         SCOPED_TRACE(slot);
         const bool selected = slot == 0 || slot == 4 || slot == 7;
-        EXPECT_EQ(DisplayColors[slot], selected ? 0x563412u : oxprefs::kWindowColor);
+        EXPECT_EQ(style.DisplayColors[slot], selected ? 0x563412u : oxprefs::kWindowColor);
     }
     EXPECT_EQ(dialog->Button1->palette().color(QPalette::Button), QColor(0x12, 0x34, 0x56));
 }
 
 TEST_F(DisplayPrefTest, ComboBoxColourLeavesDriveListsAndEditBoxColourRecoloursThem) {
-    oxprefs::ApplyDisplayStyle(&frame);
+    oxprefs::ApplyDisplayStyle(&frame, style);
     const QColor drivesBefore = frame.drives->palette().color(QPalette::Base);
     select({"Combo Boxes"});
     chooseColor(QColor(0x00, 0x80, 0x00));
@@ -226,8 +223,8 @@ TEST_F(DisplayPrefTest, ComboBoxColourLeavesDriveListsAndEditBoxColourRecoloursT
 
 TEST_F(DisplayPrefTest, CancellingChangesNothingAndRestylesNothing) {
     frame.label->setFont(QFont("DejaVu Sans Mono", 20));  // not the style's: a restyle shows
-    const auto fontsBefore = DisplayFonts;
-    const auto colorsBefore = DisplayColors;
+    const auto fontsBefore = style.DisplayFonts;
+    const auto colorsBefore = style.DisplayColors;
     const QFont dialogFont = dialog->ColorLB->font();
     select({"Labels", "Combo Boxes"});
     answerFont = [](QFontDialog* d) {
@@ -245,9 +242,9 @@ TEST_F(DisplayPrefTest, CancellingChangesNothingAndRestylesNothing) {
     EXPECT_EQ(colorRuns, 1);
     for (int slot = 0; slot < oxprefs::kStyleSlots; ++slot) {
         SCOPED_TRACE(slot);
-        EXPECT_EQ(DisplayFonts[slot].font, fontsBefore[slot].font);
-        EXPECT_EQ(DisplayFonts[slot].color, fontsBefore[slot].color);
-        EXPECT_EQ(DisplayColors[slot], colorsBefore[slot]);
+        EXPECT_EQ(style.DisplayFonts[slot].font, fontsBefore[slot].font);
+        EXPECT_EQ(style.DisplayFonts[slot].color, fontsBefore[slot].color);
+        EXPECT_EQ(style.DisplayColors[slot], colorsBefore[slot]);
     }
     EXPECT_EQ(frame.label->font().family(), "DejaVu Sans Mono");
     EXPECT_EQ(dialog->ColorLB->font(), dialogFont);
@@ -256,12 +253,12 @@ TEST_F(DisplayPrefTest, CancellingChangesNothingAndRestylesNothing) {
 // With no item selected the dialogs start from what they were given or chose last, and a
 // confirmation changes no slot.
 TEST_F(DisplayPrefTest, NoneSelectedStartsFromWhatTheDialogHadLast) {
-    const auto fontsBefore = DisplayFonts;
+    const auto fontsBefore = style.DisplayFonts;
     select({});
     dialog->Button1Click();
     EXPECT_EQ(startFont.family(), QApplication::font().family());
 
-    DisplayFonts[oxprefs::kButtonsSlot].font.setFamily("DejaVu Sans Mono");
+    style.DisplayFonts[oxprefs::kButtonsSlot].font.setFamily("DejaVu Sans Mono");
     select({"Buttons"});
     dialog->Button1Click();  // cancelled
     select({});
@@ -270,13 +267,13 @@ TEST_F(DisplayPrefTest, NoneSelectedStartsFromWhatTheDialogHadLast) {
 
     chooseFont(QFont("DejaVu Serif", 12), "Navy");
     dialog->Button1Click();
-    EXPECT_EQ(DisplayFonts[oxprefs::kButtonsSlot].font.family(), "DejaVu Sans Mono");
+    EXPECT_EQ(style.DisplayFonts[oxprefs::kButtonsSlot].font.family(), "DejaVu Sans Mono");
     answerFont = nullptr;
     dialog->Button1Click();
     EXPECT_EQ(startFont.family(), "DejaVu Serif");
     EXPECT_EQ(startFontColor, 0x800000u);
     for (int slot = 1; slot < oxprefs::kStyleSlots; ++slot)
-        EXPECT_EQ(DisplayFonts[slot].font, fontsBefore[slot].font) << slot;
+        EXPECT_EQ(style.DisplayFonts[slot].font, fontsBefore[slot].font) << slot;
 
     select({});
     dialog->Button2Click();
@@ -286,7 +283,7 @@ TEST_F(DisplayPrefTest, NoneSelectedStartsFromWhatTheDialogHadLast) {
     answerColor = nullptr;
     dialog->Button2Click();
     EXPECT_EQ(startColor, QColor(0x40, 0x50, 0x60));
-    EXPECT_EQ(DisplayColors[0], oxprefs::kButtonFaceColor);
+    EXPECT_EQ(style.DisplayColors[0], oxprefs::kButtonFaceColor);
 }
 
 // A system colour confirmed unchanged keeps following the desktop's palette.
@@ -294,16 +291,16 @@ TEST_F(DisplayPrefTest, AColourLeftAsItWasStaysASystemColour) {
     select({"Buttons"});
     answerColor = [](QColorDialog* d) { d->accept(); };
     dialog->Button2Click();
-    EXPECT_EQ(DisplayColors[0], oxprefs::kButtonFaceColor);
+    EXPECT_EQ(style.DisplayColors[0], oxprefs::kButtonFaceColor);
     answerFont = [](QFontDialog* d) { d->accept(); };
     dialog->Button1Click();
-    EXPECT_EQ(DisplayFonts[0].color, oxprefs::kWindowTextColor);
+    EXPECT_EQ(style.DisplayFonts[0].color, oxprefs::kWindowTextColor);
 }
 
 TEST_F(DisplayPrefTest, TheSlideShowColourChangesNoOpenWindow) {
     Frame other;  // an open window of the program, styled when it was created
-    oxprefs::ApplyDisplayStyle(&frame);
-    oxprefs::ApplyDisplayStyle(&other);
+    oxprefs::ApplyDisplayStyle(&frame, style);
+    oxprefs::ApplyDisplayStyle(&other, style);
     auto palettes = [](const Frame& w) {
         QList<QRgb> out;
         for (QWidget* control : QList<QWidget*>{w.combo, w.drives, w.label, w.edit})
@@ -315,7 +312,7 @@ TEST_F(DisplayPrefTest, TheSlideShowColourChangesNoOpenWindow) {
     select({"Slide Show Window"});
     chooseColor(QColor(0x10, 0x20, 0x30));
     dialog->Button2Click();
-    EXPECT_EQ(DisplayColors[oxprefs::kSlideShowSlot], 0x302010u);
+    EXPECT_EQ(style.DisplayColors[oxprefs::kSlideShowSlot], 0x302010u);
     EXPECT_EQ(palettes(frame), frameBefore);
     EXPECT_EQ(palettes(other), otherBefore);
 }

@@ -28,24 +28,22 @@ namespace {
 
 using oxprefs::ApplyDisplayStyle;
 using oxprefs::colorFromValue;
-using oxprefs::DisplayColors;
-using oxprefs::DisplayFonts;
 
 // Each slot gets a font and colours of its own, so that a widget shows which slot styled it.
 class DisplayStyleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        oxprefs::CreateDisplayStyle();
         for (int slot = 0; slot < oxprefs::kStyleSlots; ++slot) {
-            DisplayFonts[slot].font.setFamily(slotFamily(slot));
-            DisplayFonts[slot].setHeight(-(10 + slot));
-            DisplayFonts[slot].color = quint32(0x10 + slot);            // text: dark red shades
-            DisplayColors[slot] = quint32(0x00FF0000 | (0x20 * slot));  // blue with a red part
+            style.DisplayFonts[slot].font.setFamily(slotFamily(slot));
+            style.DisplayFonts[slot].setHeight(-(10 + slot));
+            style.DisplayFonts[slot].color = quint32(0x10 + slot);  // text: dark red shades
+            style.DisplayColors[slot] =
+                quint32(0x00FF0000 | (0x20 * slot));  // blue with a red part
         }
     }
-    void TearDown() override { oxprefs::CreateDisplayStyle(); }
-
     static QString slotFamily(int slot) { return QString("Slot Face %1").arg(slot); }
+
+    oxprefs::DisplayStyle style = oxprefs::CreateDisplayStyle();
 };
 
 // The slot whose face `w` shows, or -1.
@@ -120,7 +118,7 @@ TEST_F(DisplayStyleTest, EachKindTakesItsSlotsFontAndColours) {
         QWidget form;
         QWidget* w = c.make(&form);
         const QPalette before = w->palette();
-        ApplyDisplayStyle(&form);
+        ApplyDisplayStyle(&form, style);
         EXPECT_EQ(fontSlot(w), c.slot);
         if (c.slot < 0) {
             EXPECT_EQ(w->palette(), before);
@@ -128,12 +126,13 @@ TEST_F(DisplayStyleTest, EachKindTakesItsSlotsFontAndColours) {
         }
         EXPECT_EQ(w->font().pixelSize(), 10 + c.slot);
         EXPECT_EQ(w->palette().color(QPalette::Active, c.text),
-                  colorFromValue(DisplayFonts[c.slot].color));
+                  colorFromValue(style.DisplayFonts[c.slot].color));
         if (c.background == QPalette::NoRole) {
             EXPECT_EQ(w->palette().color(QPalette::Base), before.color(QPalette::Base));
             EXPECT_EQ(w->palette().color(QPalette::Button), before.color(QPalette::Button));
         } else {
-            EXPECT_EQ(w->palette().color(c.background), colorFromValue(DisplayColors[c.slot]));
+            EXPECT_EQ(w->palette().color(c.background),
+                      colorFromValue(style.DisplayColors[c.slot]));
         }
     }
 }
@@ -149,9 +148,9 @@ TEST_F(DisplayStyleTest, ColourShowsOnScreen) {
     combo->setGeometry(0, 40, 100, 30);
     QWidget* drives = withKind(new QWidget(&form), "DriveCombo");
     drives->setGeometry(0, 80, 100, 30);
-    DisplayColors[3] = 0x000000FF;  // red
-    DisplayColors[1] = 0x0000FF00;  // green
-    ApplyDisplayStyle(&form);
+    style.DisplayColors[3] = 0x000000FF;  // red
+    style.DisplayColors[1] = 0x0000FF00;  // green
+    ApplyDisplayStyle(&form, style);
     const QImage shot = form.grab().toImage();
     EXPECT_EQ(shot.pixelColor(50, 15), QColor(Qt::red));
     EXPECT_EQ(shot.pixelColor(50, 95), QColor(Qt::red));
@@ -168,9 +167,9 @@ TEST_F(DisplayStyleTest, ControlsAreStyledAsDeepAsTheyAreNested) {
     auto* inner = new QFrame(group);
     auto* edit = new QLineEdit(inner);
     auto* button = new QPushButton("Go", panel);
-    ApplyDisplayStyle(&form);
+    ApplyDisplayStyle(&form, style);
     EXPECT_EQ(fontSlot(edit), 3);
-    EXPECT_EQ(edit->palette().color(QPalette::Base), colorFromValue(DisplayColors[3]));
+    EXPECT_EQ(edit->palette().color(QPalette::Base), colorFromValue(style.DisplayColors[3]));
     EXPECT_EQ(fontSlot(button), 0);
     // Containers themselves are no kind and keep their own look.
     EXPECT_EQ(fontSlot(panel), -1);
@@ -183,9 +182,10 @@ TEST_F(DisplayStyleTest, PartsOfAControlFollowTheControl) {
     auto* combo = new QComboBox(&form);
     combo->setEditable(true);
     auto* list = new QListWidget(&form);
-    ApplyDisplayStyle(&form);
+    ApplyDisplayStyle(&form, style);
     EXPECT_EQ(fontSlot(combo->lineEdit()), 1);
-    EXPECT_EQ(combo->lineEdit()->palette().color(QPalette::Base), colorFromValue(DisplayColors[1]));
+    EXPECT_EQ(combo->lineEdit()->palette().color(QPalette::Base),
+              colorFromValue(style.DisplayColors[1]));
     EXPECT_EQ(fontSlot(list->viewport()), 6);
 }
 
@@ -193,17 +193,17 @@ TEST_F(DisplayStyleTest, DriveComboKeepsTheEditBoxColour) {
     QWidget form;
     auto* combo = new QComboBox(&form);
     QWidget* drives = withKind(new QComboBox(&form), "DriveCombo");
-    ApplyDisplayStyle(&form);
-    const QColor editColour = colorFromValue(DisplayColors[3]);
+    ApplyDisplayStyle(&form, style);
+    const QColor editColour = colorFromValue(style.DisplayColors[3]);
     ASSERT_EQ(drives->palette().color(QPalette::Base), editColour);
 
-    DisplayColors[1] = 0x00008000;  // "Combo Boxes"
-    ApplyDisplayStyle(&form);
+    style.DisplayColors[1] = 0x00008000;  // "Combo Boxes"
+    ApplyDisplayStyle(&form, style);
     EXPECT_EQ(combo->palette().color(QPalette::Base), QColor(0, 128, 0));
     EXPECT_EQ(drives->palette().color(QPalette::Base), editColour);
 
-    DisplayColors[3] = 0x00000080;  // "Edit Boxes"
-    ApplyDisplayStyle(&form);
+    style.DisplayColors[3] = 0x00000080;  // "Edit Boxes"
+    ApplyDisplayStyle(&form, style);
     EXPECT_EQ(drives->palette().color(QPalette::Base), QColor(128, 0, 0));
     EXPECT_EQ(combo->palette().color(QPalette::Base), QColor(0, 128, 0));
 }
@@ -219,7 +219,7 @@ TEST_F(DisplayStyleTest, WindowsOfTheirOwnAreLeftAlone) {
     auto* imageEdit = new QLineEdit(content);
     area->addSubWindow(content);
     auto* formEdit = new QLineEdit(&form);
-    ApplyDisplayStyle(&form);
+    ApplyDisplayStyle(&form, style);
     EXPECT_EQ(fontSlot(formEdit), 3);
     EXPECT_EQ(fontSlot(dialogEdit), -1);
     EXPECT_EQ(fontSlot(imageEdit), -1);
@@ -230,7 +230,7 @@ TEST_F(DisplayStyleTest, TildeInALabelBreaksTheLine) {
     auto* label = new QLabel("First~Second", &form);
     label->adjustSize();
     const int oneLine = label->height();
-    ApplyDisplayStyle(&form);
+    ApplyDisplayStyle(&form, style);
     EXPECT_EQ(label->text(), "First\nSecond");
     // A self-sizing label measures again: two lines of the new font.
     const QFontMetrics metrics(label->font());
@@ -239,7 +239,7 @@ TEST_F(DisplayStyleTest, TildeInALabelBreaksTheLine) {
     EXPECT_LT(label->width(), metrics.horizontalAdvance("FirstSecond"));
 
     auto* rich = new QLabel("<b>First</b>~Second", &form);
-    ApplyDisplayStyle(&form);
+    ApplyDisplayStyle(&form, style);
     EXPECT_EQ(rich->text(), "<b>First</b><br>Second");
 }
 
@@ -248,18 +248,18 @@ TEST_F(DisplayStyleTest, LabelThatDoesNotSizeItselfWrapsInstead) {
     auto* label = new QLabel("Some words~More", &form);
     label->setProperty("autoSize", false);
     label->setGeometry(5, 5, 40, 60);
-    ApplyDisplayStyle(&form);
+    ApplyDisplayStyle(&form, style);
     EXPECT_TRUE(label->wordWrap());
     EXPECT_EQ(label->geometry(), QRect(5, 5, 40, 60));
     EXPECT_EQ(label->text(), "Some words\nMore");
 }
 
 TEST(DisplayStyleTables, StartValues) {
-    oxprefs::CreateDisplayStyle();
-    EXPECT_EQ(DisplayColors[0], 0x8000000Fu);
+    const oxprefs::DisplayStyle style = oxprefs::CreateDisplayStyle();
+    EXPECT_EQ(style.DisplayColors[0], 0x8000000Fu);
     for (int slot = 1; slot < oxprefs::kStyleSlots; ++slot)
-        EXPECT_EQ(DisplayColors[slot], 0x80000005u);
-    for (const oxprefs::StyleFont& font : DisplayFonts) {
+        EXPECT_EQ(style.DisplayColors[slot], 0x80000005u);
+    for (const oxprefs::StyleFont& font : style.DisplayFonts) {
         EXPECT_EQ(font.font.family(), QApplication::font().family());
         EXPECT_EQ(font.size(), qRound(QApplication::font().pointSizeF()));
         EXPECT_EQ(font.pitch, 0);
@@ -311,8 +311,7 @@ TEST(DisplayStyleColours, SystemValuesComeFromTheApplicationPalette) {
 }
 
 TEST(DisplayStyleFonts, HeightsAndSizesFollowTheWindowsRule) {
-    oxprefs::CreateDisplayStyle();
-    oxprefs::StyleFont font = DisplayFonts[0];
+    oxprefs::StyleFont font = oxprefs::CreateDisplayStyle().DisplayFonts[0];
     const int ppi = oxprefs::screenPixelsPerInch();
 
     font.setHeight(-20);  // character height in pixels

@@ -56,21 +56,17 @@ void toggle(QCheckBox* box) {
 class PrefFormTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        oxprefs::CreateDisplayStyle();
         frame.resize(300, 200);
         frame.show();
         IM_SetSuspendMask(0);
     }
-    void TearDown() override {
-        oxplatform::setModalHook(nullptr);
-        oxprefs::CreateDisplayStyle();
-    }
+    void TearDown() override { oxplatform::setModalHook(nullptr); }
 
     std::unique_ptr<TPrefForm> make() {
         TPrefForm::Hooks hooks;
         hooks.changed = [this](const PrefDefaults& d) { changes.push_back(d); };
         hooks.closing = [this](const PrefDefaults& d) { closings.push_back(d); };
-        auto form = std::make_unique<TPrefForm>(defaults, &frame, std::move(hooks));
+        auto form = std::make_unique<TPrefForm>(defaults, style, &frame, std::move(hooks));
         return form;
     }
     // Runs the dialog modally through the seam with `drive` acting once it shows; answers
@@ -90,6 +86,7 @@ class PrefFormTest : public ::testing::Test {
     }
 
     PrefDefaults defaults{0, oxim::IM_ALIGNH_CENTER, oxim::IM_ALIGNV_CENTER, 31, kAllSuspend};
+    oxprefs::DisplayStyle style = oxprefs::CreateDisplayStyle();
     QMainWindow frame;
     std::vector<PrefDefaults> changes, closings;
 };
@@ -193,10 +190,10 @@ TEST_F(PrefFormTest, ControlsHaveTheirCaptionsItemsAndPlaces) {
 }
 
 TEST_F(PrefFormTest, TheDialogIsStyledAtCreation) {
-    oxprefs::DisplayFonts[oxprefs::kLabelsSlot].font.setFamily("DejaVu Serif");
-    oxprefs::DisplayFonts[oxprefs::kComboBoxesSlot].font.setFamily("DejaVu Sans Mono");
-    oxprefs::DisplayFonts[oxprefs::kComboBoxesSlot].setSize(20);
-    oxprefs::DisplayFonts[oxprefs::kButtonsSlot].font.setFamily("DejaVu Sans Mono");
+    style.DisplayFonts[oxprefs::kLabelsSlot].font.setFamily("DejaVu Serif");
+    style.DisplayFonts[oxprefs::kComboBoxesSlot].font.setFamily("DejaVu Sans Mono");
+    style.DisplayFonts[oxprefs::kComboBoxesSlot].setSize(20);
+    style.DisplayFonts[oxprefs::kButtonsSlot].font.setFamily("DejaVu Sans Mono");
     auto form = make();
     EXPECT_EQ(form->Label1->font().family(), "DejaVu Serif");
     EXPECT_EQ(form->ScalingAttributes->font().family(), "DejaVu Sans Mono");
@@ -261,7 +258,7 @@ TEST_F(PrefFormTest, SuspendBoxesShowTheMaskAndCreationTellsTheEngine) {
         auto form = make();
         EXPECT_EQ(engineMask(), unsigned(mask));
         EXPECT_EQ(defaults.suspendMask, mask);
-        EXPECT_FALSE(oxprefs::PrefLoading);
+        EXPECT_FALSE(form->PrefLoading);
         for (const auto& b : kSuspendBoxes)
             EXPECT_EQ(form->findChild<QCheckBox*>(b.box)->isChecked(), bool(mask & b.bit)) << b.box;
     }

@@ -31,7 +31,6 @@ namespace oxtest {
 class BuilderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        oxprefs::CreateDisplayStyle();
         home = QDir::currentPath();
         oxplatform::setMessageResponder([this](const oxplatform::MessageRecord& m) {
             messages.push_back(m);
@@ -80,6 +79,7 @@ class BuilderTest : public ::testing::Test {
         l.panel.showFrame = [this](bool shown) {
             calls << (shown ? "frame shown" : "frame hidden");
         };
+        l.panel.style = style;
         l.runPreferences = [this] {
             calls << "preferences";
             return preferencesLeave;
@@ -167,6 +167,7 @@ class BuilderTest : public ::testing::Test {
     QString startupFolder, storedFolder;
     oxviewer::ViewDefaults viewDefaults{0, oxim::IM_ALIGNH_CENTER, oxim::IM_ALIGNV_CENTER, 4};
     oxviewer::ViewDefaults preferencesLeave{-2, oxim::IM_ALIGNH_RIGHT, oxim::IM_ALIGNV_BOTTOM, 1};
+    oxprefs::DisplayStyle style = oxprefs::CreateDisplayStyle();
     QStringList calls;
     std::vector<oxplatform::MessageRecord> messages;
     std::deque<oxplatform::MessageAnswer> answers;

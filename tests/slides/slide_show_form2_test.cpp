@@ -36,7 +36,6 @@ const QString kTitle = QStringLiteral("OXView test title");
 class SlideShowPlayerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        oxprefs::CreateDisplayStyle();
         oxplatform::setMessageResponder([this](const oxplatform::MessageRecord& record) {
             messages.push_back(record);
             return oxplatform::MessageAnswer::Ok;
@@ -73,6 +72,7 @@ class SlideShowPlayerTest : public ::testing::Test {
         v.programTitle = kTitle;
         v.background = QColor(10, 20, 30);
         v.viewDefaults = {0, oxim::IM_ALIGNH_CENTER, oxim::IM_ALIGNV_CENTER, 4};
+        v.style = oxprefs::CreateDisplayStyle();
         return v;
     }
 

@@ -248,7 +248,7 @@ TEST_F(SlideShowFileCommandsTest, ThePreferencesDefaultsGoToThePreview) {
 TEST_F(SlideShowFileCommandsTest, StartSlideShowPlaysTheListWithTheOptionsAndGivesTheBuilderBack) {
     OpenSlideValues v;
     v.settings = {2, true, true, 1000, false, false, false};
-    v.slideShowColour = QColor(1, 2, 3);
+    style.DisplayColors[oxprefs::kSlideShowSlot] = oxprefs::colorValue(QColor(1, 2, 3));
     auto& b = make(pictures, v);
     composeThreeEntries(b, pictures);
     b.hide();

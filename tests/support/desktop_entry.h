@@ -29,7 +29,7 @@ inline QStringList desktopEntryValues(const QString& key) {
 }
 
 // The arguments of the Exec line with "%F" replaced by `files`, split by the quoting rules of
-// the Desktop Entry Specification: blanks separate arguments, double quotes group them, and in
+// freedesktop.org's desktop entries: blanks separate arguments, double quotes group them, and in
 // quotes a backslash keeps the next character. "%%" is a percent sign; other field codes go.
 inline QStringList desktopEntryCommand(const QStringList& files) {
     const QString exec = desktopEntryValue(QStringLiteral("Exec"));

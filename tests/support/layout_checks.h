@@ -95,19 +95,14 @@ inline constexpr FontCase kFontCases[] = {
     {"large_fonts_everywhere", true, true},
 };
 
-// Sets the display style's tables for `c` while it lives; the default tables afterwards.
-class DisplayFontsFor {
-  public:
-    explicit DisplayFontsFor(const FontCase& c) {
-        oxprefs::CreateDisplayStyle();
-        for (int slot = 0; slot < oxprefs::kStyleSlots; ++slot)
-            if (c.largeEverything || (c.largeLabels && slot == oxprefs::kLabelsSlot))
-                oxprefs::DisplayFonts[slot].setSize(14);
-    }
-    ~DisplayFontsFor() { oxprefs::CreateDisplayStyle(); }
-    DisplayFontsFor(const DisplayFontsFor&) = delete;
-    DisplayFontsFor& operator=(const DisplayFontsFor&) = delete;
-};
+// The display style for `c`: the tables the frame starts with, the fonts of `c` made larger.
+inline oxprefs::DisplayStyle displayStyleFor(const FontCase& c) {
+    oxprefs::DisplayStyle style = oxprefs::CreateDisplayStyle();
+    for (int slot = 0; slot < oxprefs::kStyleSlots; ++slot)
+        if (c.largeEverything || (c.largeLabels && slot == oxprefs::kLabelsSlot))
+            style.DisplayFonts[slot].setSize(14);
+    return style;
+}
 
 inline void PrintTo(const FontCase& c, std::ostream* out) {
     *out << c.name;

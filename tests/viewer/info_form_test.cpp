@@ -18,12 +18,12 @@
 #include "support/layout_checks.h"
 #include "support/test_images.h"
 #include "viewer/image_status.h"
+#include "viewer/info_tracking.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using oxviewer::InfoTracker;
-using oxviewer::SetInfoTracker;
+using oxviewer::InfoTracking;
 using oxviewer::TImageStatus;
 using oxviewer::TInfoForm;
 
@@ -45,14 +45,10 @@ struct WatchedImage {
 };
 
 class InfoFormTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        IM_Init(0);
-        InfoTracker = nullptr;
-    }
+  protected:
+    void SetUp() override { IM_Init(0); }
     void TearDown() override {
         delete box.data();
-        InfoTracker = nullptr;
         images.clear();
         IM_DeInit();
     }
@@ -74,7 +70,7 @@ protected:
         return l;
     }
     TInfoForm* open() {
-        box = new TInfoForm(link());
+        box = new TInfoForm(tracking, link());
         return box;
     }
     // A decoded image (or a file that is not one) and its tracker, reset as a window does.
@@ -100,13 +96,14 @@ protected:
     }
 
     oxtest::TempDir dir;
+    InfoTracking tracking;  // the program's
     FakeFrameState frame;
     QPointer<TInfoForm> box;
     std::vector<std::unique_ptr<WatchedImage>> images;
 };
 
 TEST_F(InfoFormTest, TheLabelsStandInTheirRowsAndColumns) {
-    InfoTracker = image("a.bmp", oxtest::makeBmp24(30, 20));
+    tracking.InfoTracker = image("a.bmp", oxtest::makeBmp24(30, 20));
     open();
     EXPECT_EQ(box->windowTitle(), "Image Information");
     EXPECT_TRUE(box->isVisible());
@@ -157,7 +154,7 @@ class InfoFormFonts : public InfoFormTest,
 // No text is cut or runs into another at the display style's fonts: a long path loses its
 // middle instead of widening the box, and an error text wraps in the details' place.
 TEST_P(InfoFormFonts, EveryTextShowsWholeAndALongPathIsShortened) {
-    const oxtest::DisplayFontsFor fonts(GetParam());
+    const oxprefs::DisplayStyle style = oxtest::displayStyleFor(GetParam());
     TImageStatus* shortName = image("\u00dc.bmp", oxtest::makeBmp24(5, 5));
     const std::string longFolder = "a folder whose name goes on and on " + std::string(60, 'x');
     QDir().mkpath(QString::fromStdString(dir.file(longFolder)));
@@ -165,14 +162,14 @@ TEST_P(InfoFormFonts, EveryTextShowsWholeAndALongPathIsShortened) {
         image(longFolder + "/\u00dcber and a long file name too.bmp", oxtest::makeBmp24(5, 5));
     TImageStatus* broken = image("broken.bmp", {'B', 'M', 1, 2, 3});
     TInfoForm::FrameLink l = link();
-    l.ApplyStyle = [](QWidget* styled) { oxprefs::ApplyDisplayStyle(styled); };
-    InfoTracker = shortName;
-    box = new TInfoForm(std::move(l));
+    l.ApplyStyle = [&style](QWidget* styled) { oxprefs::ApplyDisplayStyle(styled, style); };
+    tracking.InfoTracker = shortName;
+    box = new TInfoForm(tracking, std::move(l));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box.data()));
     const int width = box->width();
     oxtest::expectTextsShowWhole(box);
 
-    SetInfoTracker(longName);
+    tracking.SetInfoTracker(longName);
     QCoreApplication::processEvents();
     EXPECT_EQ(box->width(), width) << "the box keeps its width";
     EXPECT_EQ(box->FileNm->text(), longName->FileName);
@@ -180,7 +177,7 @@ TEST_P(InfoFormFonts, EveryTextShowsWholeAndALongPathIsShortened) {
     EXPECT_EQ(box->FileNm->toolTip(), longName->FileName);
     oxtest::expectTextsShowWhole(box);
 
-    SetInfoTracker(broken);
+    tracking.SetInfoTracker(broken);
     QCoreApplication::processEvents();
     EXPECT_TRUE(box->ErrorMessage->isVisible());
     oxtest::expectTextsShowWhole(box);
@@ -209,8 +206,8 @@ TEST_F(InfoFormTest, WithoutATrackerItShrinksToItsTitleBarAndComesBackWithOne) {
     for (QWidget* child : directChildren(box)) EXPECT_FALSE(child->isVisible());
 
     TImageStatus* tracker = image("b.bmp", oxtest::makeBmp24(30, 20));
-    SetInfoTracker(tracker);
-    EXPECT_EQ(InfoTracker, tracker);
+    tracking.SetInfoTracker(tracker);
+    EXPECT_EQ(tracking.InfoTracker, tracker);
     EXPECT_GE(box->height(), kPanelBottom);
     for (QWidget* child : directChildren(box)) EXPECT_TRUE(child->isVisible());
     EXPECT_EQ(box->FileNm->text().toStdString(), dir.file("b.bmp"));
@@ -223,8 +220,8 @@ TEST_F(InfoFormTest, WithoutATrackerItShrinksToItsTitleBarAndComesBackWithOne) {
     EXPECT_EQ(box->Status->text(), "Decoded");
     EXPECT_GE(box->DimLabel->width(), box->DimLabel->sizeHint().width()) << "values fit their text";
 
-    SetInfoTracker(nullptr);
-    EXPECT_EQ(InfoTracker, nullptr);
+    tracking.SetInfoTracker(nullptr);
+    EXPECT_EQ(tracking.InfoTracker, nullptr);
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->height(), 1);
     for (QWidget* child : directChildren(box)) EXPECT_FALSE(child->isVisible());
@@ -233,9 +230,9 @@ TEST_F(InfoFormTest, WithoutATrackerItShrinksToItsTitleBarAndComesBackWithOne) {
 TEST_F(InfoFormTest, SettingTheSameTrackerAgainShowsNothingNew) {
     TImageStatus* tracker = image("c.bmp", oxtest::makeBmp24(4, 4));
     open();
-    SetInfoTracker(tracker);
+    tracking.SetInfoTracker(tracker);
     tracker->FileName = "elsewhere.bmp";
-    SetInfoTracker(tracker);
+    tracking.SetInfoTracker(tracker);
     EXPECT_EQ(box->FileNm->text().toStdString(), dir.file("c.bmp"));
     box->ShowTracker(tracker);
     EXPECT_EQ(box->FileNm->text(), "elsewhere.bmp");
@@ -244,7 +241,7 @@ TEST_F(InfoFormTest, SettingTheSameTrackerAgainShowsNothingNew) {
 TEST_F(InfoFormTest, ATrackerInErrorHidesThePanelAndShowsTheErrorText) {
     TImageStatus* broken = image("words.bmp", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'g'});
     TImageStatus* good = image("good.bmp", oxtest::makeBmp24(8, 8));
-    InfoTracker = broken;
+    tracking.InfoTracker = broken;
     open();
     EXPECT_FALSE(box->InfoPanel->isVisible());
     EXPECT_TRUE(box->ErrorMessage->isVisible());
@@ -256,7 +253,7 @@ TEST_F(InfoFormTest, ATrackerInErrorHidesThePanelAndShowsTheErrorText) {
     const QPoint errorPlace = box->ErrorMessage->mapTo(box.data(), QPoint(5, 5));
     EXPECT_EQ(box->childAt(errorPlace), box->ErrorMessage);
 
-    SetInfoTracker(good);
+    tracking.SetInfoTracker(good);
     EXPECT_TRUE(box->InfoPanel->isVisible());
     EXPECT_EQ(box->Status->text(), "Decoded");
     EXPECT_FALSE(box->ErrorMessage->isVisible());
@@ -278,7 +275,7 @@ TEST_F(InfoFormTest, ClosedAndOpenedAgainItComesBackWhereItWas) {
     EXPECT_EQ(frame.positionsHandedIn.back(), QPoint(300, 210));
     QTRY_VERIFY(box.isNull());
     EXPECT_EQ(frame.destroyed, 1);
-    EXPECT_EQ(TInfoForm::Existing(), nullptr);
+    EXPECT_EQ(tracking.Box(), nullptr);
 
     open();
     EXPECT_EQ(box->pos(), QPoint(300, 210));
@@ -300,13 +297,13 @@ TEST_F(InfoFormTest, HiddenAndShownItKeepsItsPlace) {
 TEST_F(InfoFormTest, DestructionTellsTheFrameAndTheTrackerLivesOn) {
     TImageStatus* tracker = image("d.bmp", oxtest::makeBmp24(4, 4));
     open();
-    EXPECT_EQ(TInfoForm::Existing(), box.data());
+    EXPECT_EQ(tracking.Box(), box.data());
     delete box.data();
     EXPECT_EQ(frame.destroyed, 1);
     EXPECT_TRUE(box.isNull());
-    EXPECT_EQ(TInfoForm::Existing(), nullptr);
-    SetInfoTracker(tracker);
-    EXPECT_EQ(InfoTracker, tracker) << "the tracker is kept for the next box";
+    EXPECT_EQ(tracking.Box(), nullptr);
+    tracking.SetInfoTracker(tracker);
+    EXPECT_EQ(tracking.InfoTracker, tracker) << "the tracker is kept for the next box";
 }
 
 TEST_F(InfoFormTest, ActivationStartsThePollAndIsHandedBackToTheFrame) {
@@ -324,7 +321,7 @@ TEST_F(InfoFormTest, ActivationStartsThePollAndIsHandedBackToTheFrame) {
 }
 
 TEST_F(InfoFormTest, TheDisplayStyleIsAppliedBeforeTheFirstTracker) {
-    InfoTracker = image("e.bmp", oxtest::makeBmp24(4, 4));
+    tracking.InfoTracker = image("e.bmp", oxtest::makeBmp24(4, 4));
     TInfoForm::FrameLink l = link();
     QString fileNameWhenStyled = "not styled";
     l.ApplyStyle = [&](QWidget* styled) {
@@ -333,7 +330,7 @@ TEST_F(InfoFormTest, TheDisplayStyleIsAppliedBeforeTheFirstTracker) {
         big.setPointSize(big.pointSize() * 3);
         styled->setFont(big);
     };
-    box = new TInfoForm(std::move(l));
+    box = new TInfoForm(tracking, std::move(l));
     EXPECT_EQ(fileNameWhenStyled, "");
     QLabel* label = caption("Filename:");
     ASSERT_NE(label, nullptr);

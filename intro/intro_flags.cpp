@@ -1,8 +1,0 @@
-#include "intro_flags.h"
-
-namespace oxintro {
-
-bool IntroFirstTick = true;
-bool IntroDone = false;
-
-}  // namespace oxintro

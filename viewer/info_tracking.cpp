@@ -1,0 +1,13 @@
+#include "info_tracking.h"
+
+#include "viewer/info_form.h"
+
+namespace oxviewer {
+
+void InfoTracking::SetInfoTracker(TImageStatus* tracker) {
+    if (tracker == InfoTracker) return;
+    InfoTracker = tracker;
+    if (box_) box_->ShowTracker(tracker);
+}
+
+}  // namespace oxviewer
