@@ -1,169 +1,231 @@
 #include "column_menu.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleOptionMenuItem>
+#include <QWidgetAction>
+
+#include "platform/column_menu_access.h"
+#include "platform/select_entry_dialog.h"
 
 namespace oxplatform {
 
 namespace {
 
-QString withoutAccessKey(QString caption) {
-    for (int i = 0; i < caption.size(); ++i)
-        if (caption[i] == u'&') caption.remove(i, 1);  // "&&" keeps one
-    return caption;
+constexpr const char* kPlainCaption = "oxplatform.plainCaption";
+// What the menu's own frame takes of the screen around the columns.
+constexpr int kMenuFrame = 16;
+// No caption takes more than this share of the screen's width.
+constexpr int kWidestCaptionShare = 3;
+
+// The position of an item's access key in its caption (after a single "&"), or -1.
+qsizetype accessKeyAt(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&') continue;
+        if (caption[i + 1] != u'&') return i + 1;
+        ++i;
+    }
+    return -1;
 }
 
-// One item of the widget as a screen reader sees it: a menu item that can be pressed.
-class ColumnMenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
-  public:
-    ColumnMenuItemAccessible(ColumnMenuWidget* menu, int index) : menu_(menu), index_(index) {}
-
-    bool isValid() const override { return menu_ && index_ < menu_->items().size(); }
-    QObject* object() const override { return isValid() ? menu_->items()[index_] : nullptr; }
-    QWindow* window() const override { return menu_ ? menu_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return menu_ ? QAccessible::queryAccessibleInterface(menu_.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
-
-    QString text(QAccessible::Text t) const override {
-        if (!isValid() || t != QAccessible::Name) return QString();
-        return withoutAccessKey(menu_->items()[index_]->text());
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        if (!isValid()) return QRect();
-        const QRect r = menu_->itemRect(index_);
-        return QRect(menu_->mapToGlobal(r.topLeft()), r.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::MenuItem; }
-    QAccessible::State state() const override {
-        QAccessible::State s;
-        if (!isValid()) {
-            s.invalid = true;
-            return s;
-        }
-        const QAction* a = menu_->items()[index_];
-        s.focusable = true;
-        s.focused = menu_->current() == index_;
-        s.disabled = !a->isEnabled();
-        s.checkable = a->isCheckable();
-        s.checked = a->isChecked();
-        return s;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                    : nullptr;
-    }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && isValid()) menu_->choose(index_);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-  private:
-    QPointer<ColumnMenuWidget> menu_;
-    int index_;
-};
-
-// The widget as a popup menu whose children are its items.
-class ColumnMenuAccessible : public QAccessibleWidget {
-  public:
-    explicit ColumnMenuAccessible(ColumnMenuWidget* menu)
-        : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
-    ~ColumnMenuAccessible() override {
-        for (QAccessible::Id id : itemIds_) QAccessible::deleteAccessibleInterface(id);
-    }
-
-    int childCount() const override { return int(menu()->items().size()); }
-    QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= childCount()) return nullptr;
-        while (itemIds_.size() <= index) {
-            auto* item = new ColumnMenuItemAccessible(menu(), int(itemIds_.size()));
-            itemIds_.append(QAccessible::registerAccessibleInterface(item));
-        }
-        return QAccessible::accessibleInterface(itemIds_[index]);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        for (int i = 0; i < itemIds_.size(); ++i)
-            if (QAccessible::accessibleInterface(itemIds_[i]) == child) return i;
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        for (int i = 0; i < childCount(); ++i)
-            if (child(i)->rect().contains(x, y)) return child(i);
-        return nullptr;
-    }
-    QAccessibleInterface* focusChild() const override { return child(menu()->current()); }
-
-  private:
-    ColumnMenuWidget* menu() const { return static_cast<ColumnMenuWidget*>(widget()); }
-    mutable QList<QAccessible::Id> itemIds_;
-};
-
-QAccessibleInterface* columnMenuAccessible(const QString&, QObject* object) {
-    if (auto* menu = qobject_cast<ColumnMenuWidget*>(object)) return new ColumnMenuAccessible(menu);
-    return nullptr;
+QStyleOptionMenuItem itemOption(const QWidget* widget, const QAction* item) {
+    QStyleOptionMenuItem option;
+    option.initFrom(widget);
+    option.menuItemType = QStyleOptionMenuItem::Normal;
+    option.checkType = item->isCheckable() ? QStyleOptionMenuItem::NonExclusive
+                                           : QStyleOptionMenuItem::NotCheckable;
+    option.checked = item->isChecked();
+    option.maxIconWidth = 0;
+    option.reservedShortcutWidth = 0;
+    return option;
 }
 
 }  // namespace
 
-ColumnMenuWidget::ColumnMenuWidget(const QList<QAction*>& items, QMenu* menu)
-    : items_(items), menu_(menu) {
-    static const bool accessible = (QAccessible::installFactory(columnMenuAccessible), true);
-    (void)accessible;
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    layoutItems();
-    connect(menu, &QMenu::aboutToShow, this, [this] {
-        current_ = -1;
-        setFocus();
-    });
+void setPlainCaption(QAction* item) {
+    item->setProperty(kPlainCaption, true);
 }
 
-ColumnMenuWidget::~ColumnMenuWidget() = default;
+bool hasPlainCaption(const QAction* item) {
+    return item->property(kPlainCaption).toBool();
+}
 
-void ColumnMenuWidget::layoutItems() {
-    rects_.clear();
-    const QFontMetrics metrics(font());
-    QStyleOptionMenuItem option;
-    option.initFrom(this);
-    auto sizeOf = [&](QAction* a) {
-        option.text = a->text();
-        const QSize text(metrics.horizontalAdvance(a->text()) + 2 * metrics.height(),
-                         metrics.height() + 6);
-        return style()->sizeFromContents(QStyle::CT_MenuItem, &option, text, this);
-    };
-    int columnLeft = 0, y = 0, columnWidth = 0, height = 0, start = 0;
-    for (int i = 0; i <= items_.size(); ++i) {
-        const bool endOfColumn = i == items_.size() || startsColumn(i);
-        if (endOfColumn && i > start) {
-            for (int k = start; k < i; ++k) rects_[k].setWidth(columnWidth);
-            columnLeft += columnWidth;
-            height = std::max(height, y);
-            y = 0;
-            columnWidth = 0;
-            start = i;
-        }
-        if (i == items_.size()) break;
-        const QSize size = sizeOf(items_[i]);
-        rects_.append(QRect(columnLeft, y, size.width(), size.height()));
-        y += size.height();
-        columnWidth = std::max(columnWidth, size.width());
+QString withoutAccessMark(const QString& caption) {
+    QString out;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+        out += caption[i];
     }
-    size_ = QSize(columnLeft, std::max(height, y));
+    return out;
+}
+
+QString readableCaption(const QAction* item) {
+    return hasPlainCaption(item) ? item->text() : withoutAccessMark(item->text());
+}
+
+// --- The menu --------------------------------------------------------------------------------
+
+ColumnMenu::ColumnMenu(QMenu* menu, const QList<QAction*>& items, ColumnMenuMore more)
+    : QObject(menu), menu_(menu), items_(items), more_(std::move(more)) {
+    moreItem_ = new QAction(more_.caption, this);
+    moreItem_->setObjectName(more_.name);
+    connect(moreItem_, &QAction::triggered, this, &ColumnMenu::listEveryEntry);
+    holder_ = new QWidgetAction(this);
+    widget_ = new ColumnMenuWidget(menu);
+    holder_->setDefaultWidget(widget_);
+    installColumnMenuAccess(menu);
+    for (QAction* a : menu_->actions()) menu_->removeAction(a);
+    // In the menu before it is laid out, so that it measures its captions in the menu's font.
+    menu_->addAction(holder_);
+    // The widget is laid out when the menu opens, for the screen it opens on, not for every
+    // item that comes or goes.
+    connect(menu_, &QMenu::aboutToShow, this, &ColumnMenu::layOut);
+    // The open menu's keys come to the menu itself, or to the widget, which passes them on.
+    menu_->installEventFilter(this);
+    layOut();
+}
+
+void ColumnMenu::setItems(const QList<QAction*>& items) {
+    items_ = items;
+    if (menu_->isVisible())
+        layOut();
+    else
+        stale_ = true;
+}
+
+ColumnMenuWidget* ColumnMenu::widget() {
+    if (stale_) layOut();
+    return widget_;
+}
+
+void ColumnMenu::layOut() {
+    stale_ = false;
+    const QScreen* screen = menu_->screen();
+    const QSize room = screen ? screen->availableGeometry().size() : QSize(1024, 768);
+    widget_->layOut(items_, moreItem_, room);
+    // The items all show in the one widget, so that columns start at the top of the menu; the
+    // widget is handed to the menu afresh so that the menu measures it again.
+    for (QAction* a : menu_->actions()) menu_->removeAction(a);
+    menu_->addAction(holder_);
+}
+
+void ColumnMenu::listEveryEntry() {
+    QStringList captions;
+    QList<QPointer<QAction>> listed;
+    QList<QVariant> data;
+    int current = -1;
+    for (qsizetype i = more_.firstListed; i < items_.size(); ++i) {
+        if (current < 0 && items_[i]->isChecked()) current = int(listed.size());
+        captions << readableCaption(items_[i]);
+        listed << items_[i];
+        data << items_[i]->data();
+    }
+    QWidget* owner = menu_;
+    while (qobject_cast<QMenu*>(owner)) owner = owner->parentWidget();
+    const std::optional<int> row =
+        SelectEntryDialog::choose(more_.listTitle, captions, current, owner, more_.styleList);
+    if (!row || *row < 0 || *row >= listed.size()) return;
+    // An entry that has gone, or that stands for another since the list opened, is not run.
+    QAction* item = listed[*row];
+    if (item && item->isEnabled() && readableCaption(item) == captions[*row] &&
+        item->data() == data[*row])
+        item->trigger();
+}
+
+bool ColumnMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menu_ && event->type() == QEvent::KeyPress &&
+        widget()->handleKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+// --- The widget ------------------------------------------------------------------------------
+
+ColumnMenuWidget::ColumnMenuWidget(QMenu* menu) : menu_(menu) {
+    setObjectName("MenuColumns");
+    setMouseTracking(true);
+    // The menu keeps the keyboard; its keys come here through the menu.
+    setFocusPolicy(Qt::NoFocus);
+    connect(menu, &QMenu::aboutToHide, this, [this] { setCurrent(-1); });
+}
+
+QString ColumnMenuWidget::paintedCaption(int index) const {
+    const QAction* item = shown_.value(index);
+    return item ? paintedCaptionOf(item) : QString();
+}
+
+QString ColumnMenuWidget::paintedCaptionOf(const QAction* item) {
+    if (!hasPlainCaption(item)) return item->text();
+    QString caption = item->text();
+    caption.replace(u'&', QStringLiteral("&&"));
+    return u'&' + caption;
+}
+
+QChar ColumnMenuWidget::accessKey(int index) const {
+    const QString caption = paintedCaption(index);
+    const qsizetype at = accessKeyAt(caption);
+    return at < 0 ? QChar() : caption[at];
+}
+
+QSize ColumnMenuWidget::itemSize(const QAction* item) const {
+    const QFontMetrics metrics(font());
+    QStyleOptionMenuItem option = itemOption(this, item);
+    option.text = paintedCaptionOf(item);
+    const int textWidth = std::min(metrics.horizontalAdvance(option.text), maxItemWidth_);
+    const QSize text(textWidth + 2 * metrics.height(), metrics.height() + 6);
+    return style()->sizeFromContents(QStyle::CT_MenuItem, &option, text, this);
+}
+
+void ColumnMenuWidget::layOut(const QList<QAction*>& items, QAction* more, QSize room) {
+    items_ = items;
+    current_ = -1;
+    maxItemWidth_ = std::max(room.width() / kWidestCaptionShare, 1);
+    const int maxHeight = std::max(room.height() - kMenuFrame, 1);
+    const int maxWidth = std::max(room.width() - kMenuFrame, 1);
+    QList<QSize> sizes;
+    for (const QAction* item : items) sizes.append(itemSize(item));
+    const QSize moreSize = itemSize(more);
+    // Lays out the first `count` items, and `more` after them when it is given; answers the
+    // width the columns take.
+    auto place = [&](qsizetype count, bool withMore) {
+        shown_ = items.mid(0, count);
+        if (withMore) shown_.append(more);
+        rects_.clear();
+        int left = 0, y = 0, columnWidth = 0, height = 0;
+        qsizetype columnStart = 0;
+        auto endColumn = [&](qsizetype end) {
+            for (qsizetype k = columnStart; k < end; ++k) rects_[k].setWidth(columnWidth);
+            left += columnWidth;
+            height = std::max(height, y);
+            y = columnWidth = 0;
+            columnStart = end;
+        };
+        for (qsizetype i = 0; i < shown_.size(); ++i) {
+            const QSize size = i < count ? sizes[i] : moreSize;
+            const bool full = y > 0 && y + size.height() > maxHeight;
+            if (i > columnStart && (startsColumn(int(i)) || full)) endColumn(i);
+            rects_.append(QRect(left, y, size.width(), size.height()));
+            y += size.height();
+            columnWidth = std::max(columnWidth, size.width());
+        }
+        endColumn(shown_.size());
+        size_ = QSize(left, height);
+        return left;
+    };
+    // Every item when they fit; otherwise as many as fit with the "more" item after them, and
+    // on a screen too narrow even for one of them, the "more" item alone.
+    if (place(items.size(), false) > maxWidth) {
+        qsizetype count = items.size() - 1;
+        while (count > 0 && place(count, true) > maxWidth) --count;
+        if (count == 0) place(0, true);
+    }
     setFixedSize(size_);
+    update();
 }
 
 QSize ColumnMenuWidget::sizeHint() const {
@@ -180,31 +242,17 @@ int ColumnMenuWidget::itemAt(const QPoint& point) const {
     return -1;
 }
 
-void ColumnMenuWidget::setCurrent(int index) {
-    if (index == current_) return;
-    current_ = index;
-    update();
-    if (current_ >= 0 && QAccessible::isActive()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(current_);
-        QAccessible::updateAccessibility(&focus);
-    }
-}
-
 void ColumnMenuWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    for (int i = 0; i < items_.size(); ++i) {
-        QAction* a = items_[i];
-        QStyleOptionMenuItem option;
-        option.initFrom(this);
+    const QFontMetrics metrics(font());
+    for (int i = 0; i < shown_.size(); ++i) {
+        QAction* a = shown_[i];
+        QStyleOptionMenuItem option = itemOption(this, a);
         option.rect = rects_[i];
-        option.text = a->text();
-        option.menuItemType = QStyleOptionMenuItem::Normal;
-        option.checkType = a->isCheckable() ? QStyleOptionMenuItem::NonExclusive
-                                            : QStyleOptionMenuItem::NotCheckable;
-        option.checked = a->isChecked();
-        option.maxIconWidth = 0;
-        option.reservedShortcutWidth = 0;
+        // A caption wider than its share of the screen loses its middle: a window's number and
+        // its file name stay.
+        option.text = metrics.elidedText(paintedCaption(i), Qt::ElideMiddle, maxItemWidth_,
+                                         Qt::TextShowMnemonic);
         option.state = QStyle::State_None;
         if (a->isEnabled()) option.state |= QStyle::State_Enabled;
         if (i == current_) option.state |= QStyle::State_Selected;
@@ -213,13 +261,23 @@ void ColumnMenuWidget::paintEvent(QPaintEvent*) {
     }
 }
 
+void ColumnMenuWidget::setCurrent(int index) {
+    if (index == current_) return;
+    current_ = index;
+    update();
+    if (index < 0 || !menu_ || !QAccessible::isActive()) return;
+    // Screen readers follow the highlight as they do in any menu.
+    QAccessibleEvent focus(menu_, QAccessible::Focus);
+    focus.setChild(index);
+    QAccessible::updateAccessibility(&focus);
+}
+
 void ColumnMenuWidget::mouseMoveEvent(QMouseEvent* event) {
     setCurrent(itemAt(event->position().toPoint()));
 }
 
 void ColumnMenuWidget::leaveEvent(QEvent*) {
-    current_ = -1;
-    update();
+    setCurrent(-1);
 }
 
 void ColumnMenuWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -227,11 +285,16 @@ void ColumnMenuWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (index >= 0) choose(index);
 }
 
+void ColumnMenuWidget::keyPressEvent(QKeyEvent* event) {
+    // The menu's own handling (through its event filter) decides; see ColumnMenu.
+    event->ignore();
+}
+
 void ColumnMenuWidget::choose(int index) {
-    QAction* a = items_.value(index);
+    QAction* a = shown_.value(index);
     if (!a || !a->isEnabled()) return;
     if (menu_) {
-        // Close the whole menu chain first, as a menu does before running a command.
+        // The whole chain of menus closes first, as a menu does before running a command.
         QWidget* top = menu_;
         while (auto* parentMenu = qobject_cast<QMenu*>(top->parentWidget())) top = parentMenu;
         top->hide();
@@ -241,13 +304,14 @@ void ColumnMenuWidget::choose(int index) {
 }
 
 void ColumnMenuWidget::moveCurrent(int step) {
-    if (items_.isEmpty()) return;
-    const int count = int(items_.size());
-    setCurrent(current_ < 0 ? (step > 0 ? 0 : count - 1) : (current_ + step + count) % count);
+    if (shown_.isEmpty()) return;
+    const int n = int(shown_.size());
+    setCurrent(current_ < 0 ? (step > 0 ? 0 : n - 1) : (current_ + step + n) % n);
 }
 
-int ColumnMenuWidget::besideCurrent(int direction) const {
-    // Across a column: the item at the same height in the next or previous column.
+// To the item at the same height in the next or previous column; false when there is none.
+bool ColumnMenuWidget::moveAcross(int direction) {
+    if (current_ < 0) return false;
     const QRect here = rects_[current_];
     int best = -1;
     for (int i = 0; i < rects_.size(); ++i) {
@@ -258,48 +322,62 @@ int ColumnMenuWidget::besideCurrent(int direction) const {
             std::abs(r.left() - here.left()) < std::abs(rects_[best].left() - here.left()))
             best = i;
     }
-    return best;
+    if (best < 0) return false;
+    setCurrent(best);
+    return true;
 }
 
-void ColumnMenuWidget::keyPressEvent(QKeyEvent* event) {
+// One item with the key runs; several take the highlight in turn, as in any menu.
+bool ColumnMenuWidget::chooseByKey(QChar key) {
+    QList<int> matches;
+    for (int i = 0; i < shown_.size(); ++i)
+        if (accessKey(i).toLower() == key.toLower()) matches.append(i);
+    if (matches.isEmpty()) return false;
+    if (matches.size() == 1) {
+        choose(matches.first());
+        return true;
+    }
+    for (int i : matches)
+        if (i > current_) {
+            setCurrent(i);
+            return true;
+        }
+    setCurrent(matches.first());
+    return true;
+}
+
+bool ColumnMenuWidget::handleKey(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Down:
             moveCurrent(1);
-            return;
+            return true;
         case Qt::Key_Up:
             moveCurrent(-1);
-            return;
+            return true;
+        case Qt::Key_Home:
+            setCurrent(shown_.isEmpty() ? -1 : 0);
+            return true;
+        case Qt::Key_End:
+            setCurrent(int(shown_.size()) - 1);
+            return true;
+        // Without a column there, the menu bar's next or previous menu opens, or a submenu
+        // closes back to the menu it hangs from.
         case Qt::Key_Right:
-        case Qt::Key_Left: {
-            if (current_ < 0) break;
-            const int best = besideCurrent(event->key() == Qt::Key_Right ? 1 : -1);
-            if (best >= 0) {
-                setCurrent(best);
-                return;
-            }
-            break;  // leave it to the menu bar: the next or previous menu
-        }
+            return moveAcross(1);
+        case Qt::Key_Left:
+            return moveAcross(-1);
         case Qt::Key_Return:
         case Qt::Key_Enter:
+        case Qt::Key_Space:
             if (current_ >= 0) choose(current_);
-            return;
-        default: {
-            // An access key: the letter after "&" in an item's caption.
-            const QString typed = event->text().toLower();
-            if (typed.isEmpty()) break;
-            for (int i = 0; i < items_.size(); ++i) {
-                const QString caption = items_[i]->text();
-                const int amp = caption.indexOf('&');
-                if (amp >= 0 && amp + 1 < caption.size() &&
-                    caption.mid(amp + 1, 1).toLower() == typed) {
-                    choose(i);
-                    return;
-                }
-            }
+            return true;
+        default:
             break;
-        }
     }
-    QWidget::keyPressEvent(event);
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers & ~(Qt::AltModifier | Qt::ShiftModifier)) return false;
+    const QString typed = event->text();
+    return !typed.isEmpty() && typed[0].isPrint() && chooseByKey(typed[0]);
 }
 
 }  // namespace oxplatform

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QWidgetAction>
 
 #include "im_api.h"
 #include "platform/column_menu.h"
@@ -317,10 +316,12 @@ void TPrintForm::buildInsertMenu() {
         items.append(a);
     }
     Insert1->setEnabled(!items.isEmpty());
-    if (items.isEmpty()) return;
-    auto* holder = new QWidgetAction(Insert1);
-    holder->setDefaultWidget(new oxplatform::ColumnMenuWidget(items, Insert1));
-    Insert1->addAction(holder);
+    // When the columns cannot hold every image on the screen, the last place lists them all.
+    new oxplatform::ColumnMenu(Insert1, items,
+                               {QStringLiteral("&More Images..."), QStringLiteral("MoreImages"),
+                                QStringLiteral("Select Image"), 0, [this](QWidget* list) {
+                                    oxprefs::ApplyDisplayStyle(list, values_.style);
+                                }});
 }
 
 void TPrintForm::bindImage(TOrvexV* control) {

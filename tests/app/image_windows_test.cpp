@@ -12,6 +12,7 @@
 #include "core/engine.h"
 #include "frame_fixture.h"
 #include "maintenance/options_form.h"
+#include "platform/column_menu.h"
 #include "support/scoped_trash.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST_F(ImageWindowsTest, ThirtyWindowsAreNumberedAndTheTwentyFourthStartsAColumn
     for (int i = 0; i < 30; ++i) EXPECT_EQ(entries[i], QString::number(i + 1) + " " + names[i]);
     // Items 0..2 are Tile, Cascade and the info box; entry n is item n + 2.
     for (int n = 1; n <= 30; ++n)
-        EXPECT_EQ(oxapp::WindowMenu::startsColumn(n + 2), n == 24) << "entry " << n;
+        EXPECT_EQ(oxplatform::ColumnMenuWidget::startsColumn(n + 2), n == 24) << "entry " << n;
     // The entries' Tags are the windows' buffers, and choosing one activates its window.
     const auto& items = frame->windowMenu()->items();
     items[3 + 4]->trigger();

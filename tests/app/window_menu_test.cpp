@@ -6,17 +6,17 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 
-#include "app/select_window_dialog.h"
 #include "frame_fixture.h"
+#include "platform/column_menu.h"
+#include "platform/select_entry_dialog.h"
 #include "qstring_printer.h"
 #include "viewer/info_form.h"
 
 namespace {
 
-using oxapp::ColumnMenuWidget;
 using oxapp::WindowMenu;
+using oxplatform::ColumnMenuWidget;
 using oxtest::FrameTest;
 using oxviewer::TImageView;
 
@@ -171,8 +171,9 @@ TEST_F(WindowMenuTest, ADigitSharedByManyEntriesTakesTheHighlightInTurn) {
     EXPECT_EQ(frame->CurrentWindow, windows()[10]);
 }
 
-// With far more entries than the screen holds, the columns stay on it and the last place
-// leads to a list of every entry.
+// With far more entries than the screen holds, the last place is "More Windows...", which
+// lists every window and activates the one chosen there. How the columns keep to the screen is
+// the column menu's own (tests/platform/column_menu_test.cpp).
 TEST(WindowMenuColumnsTest, WithThreeHundredWindowsEveryEntryStaysReachable) {
     QWidget owner;
     QMenu menu("&Window", &owner);
@@ -188,34 +189,25 @@ TEST(WindowMenuColumnsTest, WithThreeHundredWindowsEveryEntryStaysReachable) {
 
     menu.popup(QPoint(0, 0));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
-    const QRect screen = menu.screen()->availableGeometry();
-    EXPECT_LE(menu.width(), screen.width());
-    EXPECT_LE(menu.height(), screen.height());
-    ColumnMenuWidget* columns = windowMenu.widget();
-    const QList<QAction*>& shown = columns->shown();
-    ASSERT_GT(shown.size(), 30);
+    const QList<QAction*>& shown = windowMenu.widget()->shown();
     ASSERT_LT(shown.size(), 303);
     EXPECT_EQ(shown.last()->text(), "&More Windows...");
-    // The entries shown are the first ones, in order, and the 24th still starts a column.
-    for (int i = 3; i < shown.size() - 1; ++i) EXPECT_EQ(shown[i], windowMenu.items()[i]);
-    EXPECT_EQ(columns->itemRect(26).top(), 0);
-    EXPECT_GT(columns->itemRect(26).left(), columns->itemRect(25).left());
 
     // "More Windows..." lists all three hundred; the last one can be chosen there.
     QStringList listed;
     oxplatform::setModalHook([&](QDialog* shownDialog) {
-        auto* dialog = static_cast<oxapp::SelectWindowDialog*>(shownDialog);
+        auto* dialog = static_cast<oxplatform::SelectEntryDialog*>(shownDialog);
         EXPECT_EQ(dialog->windowTitle(), "Select Window");
-        for (int i = 0; i < dialog->WindowList->count(); ++i)
-            listed << dialog->WindowList->item(i)->text();
-        EXPECT_EQ(dialog->WindowList->currentRow(), 199) << "the current window comes first";
+        for (int i = 0; i < dialog->EntryList->count(); ++i)
+            listed << dialog->EntryList->item(i)->text();
+        EXPECT_EQ(dialog->EntryList->currentRow(), 199) << "the current window comes first";
         // A screen reader finds the list by its label and reads its rows.
-        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog->WindowList);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(dialog->EntryList);
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->role(), QAccessible::List);
         EXPECT_EQ(list->text(QAccessible::Name), "Select Window");
         EXPECT_EQ(list->childCount(), 300);
-        dialog->WindowList->setCurrentRow(299);
+        dialog->EntryList->setCurrentRow(299);
         dialog->Buttons->button(QDialogButtonBox::Ok)->click();
     });
     QTest::keyClick(menu.windowHandle(), Qt::Key_M);

@@ -5,8 +5,10 @@
 #include <QAccessible>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include <QWidgetAction>
 
 #include "platform/column_menu.h"
+#include "platform/select_entry_dialog.h"
 #include "print/sizing_frame.h"
 #include "print_fixture.h"
 
@@ -370,6 +373,57 @@ TEST_F(PrintFormTest, InsertImageListsEveryWindowInColumnsOf26) {
     EXPECT_EQ(images().last()->Buffer(), windows[28].buffer);
     EXPECT_EQ(images().last()->geometry(), QRect(0, 0, 161, 120));
     EXPECT_EQ(f.ImageCount, 2);
+}
+
+// More images than the submenu's columns hold on the screen: its last place lists them all, and
+// the image chosen there is inserted.
+TEST_F(PrintFormTest, InsertImageListsEveryImageWhenTheScreenCannotHoldThemAll) {
+    for (int i = 0; i < 80; ++i)
+        imageWindow("a picture with a rather long name, number " + std::to_string(i) + ".bmp", 4,
+                    4);
+    TPrintForm& f = open(PrintOpening::CurrentImage, windows[0].buffer);
+    auto* column = f.Insert1->findChild<oxplatform::ColumnMenuWidget*>();
+    ASSERT_TRUE(column);
+    ASSERT_LT(column->shown().size(), 80);
+    EXPECT_EQ(column->shown().last()->text(), "&More Images...");
+    // A screen reader meets the submenu under its item in the File menu, the list last.
+    QAccessibleInterface* submenu = QAccessible::queryAccessibleInterface(f.Insert1);
+    ASSERT_TRUE(submenu);
+    EXPECT_EQ(submenu->role(), QAccessible::PopupMenu);
+    ASSERT_TRUE(submenu->parent());
+    EXPECT_EQ(submenu->parent()->text(QAccessible::Name), "Insert Image");
+    EXPECT_EQ(submenu->childCount(), column->shown().size());
+    EXPECT_EQ(submenu->child(submenu->childCount() - 1)->text(QAccessible::Name), "More Images...");
+
+    QStringList listed;
+    oxplatform::setModalHook([&](QDialog* shown) {
+        auto* dialog = qobject_cast<oxplatform::SelectEntryDialog*>(shown);
+        if (!dialog) {
+            ADD_FAILURE() << "another dialog";
+            shown->reject();
+            return;
+        }
+        EXPECT_EQ(dialog->windowTitle(), "Select Image");
+        for (int i = 0; i < dialog->EntryList->count(); ++i)
+            listed << dialog->EntryList->item(i)->text();
+        dialog->EntryList->setCurrentRow(79);
+        dialog->Buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    // From the keyboard: File, Insert Image, the last place.
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(f.windowHandle(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.File1->isVisible(); }));
+    QTest::keyClick(f.File1->windowHandle(), Qt::Key_I);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Insert1->isVisible(); }));
+    QTest::keyClick(f.Insert1->windowHandle(), Qt::Key_End);
+    QTest::keyClick(f.Insert1->windowHandle(), Qt::Key_Return);
+    ASSERT_EQ(listed.size(), 80);
+    for (int i = 0; i < 80; ++i) EXPECT_EQ(listed[i], windows[i].fileName);
+    EXPECT_FALSE(f.Insert1->isVisible());
+    EXPECT_FALSE(f.File1->isVisible());
+    ASSERT_EQ(images().size(), 2);
+    EXPECT_EQ(images().last()->Buffer(), windows[79].buffer);
 }
 
 TEST_F(PrintFormTest, OpenedFromTheCommandLineItLoadsEachFileAndClosingEndsTheProgram) {

@@ -219,7 +219,9 @@ TEST_F(EngineTest, PicturesPastWhatIsLeftOfTheirMemoryFailWithTheirSizeAndOthers
     // Each 400 x 400 RGB picture takes 480,000 bytes: two fit in 1,000,000, a third does not.
     engine.pictureMemory().setLimit(1000000);
     const int first = buffer(), second = buffer(), third = buffer();
-    for (int b : {first, second}) engine.define(b, bmp("k.bmp", 400, 400), 0);
+    // One file for both: writing it again would cut it short under the first decode.
+    const std::string kept = bmp("k.bmp", 400, 400);
+    for (int b : {first, second}) engine.define(b, kept, 0);
     for (int b : {first, second}) ASSERT_EQ(engine.waitForStatus(b, kDone, 10s), 7u);
 
     engine.define(third, bmp("t.bmp", 400, 400), 0);

@@ -1,4 +1,4 @@
-#include "window_menu_access.h"
+#include "column_menu_access.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -9,34 +9,24 @@
 #include <QPointer>
 #include <mutex>
 
-#include "app/window_menu.h"
+#include "platform/column_menu.h"
 
-namespace oxapp {
+namespace oxplatform {
 
 namespace {
 
-WindowMenu* windowMenuOf(const QMenu* menu) {
-    return menu ? menu->findChild<WindowMenu*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+ColumnMenu* columnMenuOf(const QMenu* menu) {
+    return menu ? menu->findChild<ColumnMenu*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 ColumnMenuWidget* columnsOf(const QMenu* menu) {
-    WindowMenu* windowMenu = windowMenuOf(menu);
-    return windowMenu ? windowMenu->widget() : nullptr;
+    ColumnMenu* columnMenu = columnMenuOf(menu);
+    return columnMenu ? columnMenu->widget() : nullptr;
 }
 
-// A caption as read out: without the "&" that marks its access key.
-QString withoutAccessMark(const QString& caption) {
-    QString out;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
-        out += caption[i];
-    }
-    return out;
-}
-
-class WindowMenuItemAccess : public QAccessibleInterface, public QAccessibleActionInterface {
+class ColumnMenuItemAccess : public QAccessibleInterface, public QAccessibleActionInterface {
   public:
-    WindowMenuItemAccess(QMenu* menu, QAction* item) : menu_(menu), item_(item) {}
+    ColumnMenuItemAccess(QMenu* menu, QAction* item) : menu_(menu), item_(item) {}
 
     bool isValid() const override { return menu_ && item_; }
     QObject* object() const override { return item_; }
@@ -55,11 +45,8 @@ class WindowMenuItemAccess : public QAccessibleInterface, public QAccessibleActi
     QString text(QAccessible::Text kind) const override {
         if (!isValid()) return {};
         switch (kind) {
-            case QAccessible::Name: {
-                const WindowMenu* windowMenu = windowMenuOf(menu_);
-                return windowMenu && windowMenu->isEntry(item_) ? item_->text()
-                                                                : withoutAccessMark(item_->text());
-            }
+            case QAccessible::Name:
+                return readableCaption(item_);
             case QAccessible::Accelerator:
                 return accelerator();
             default:
@@ -129,72 +116,82 @@ class WindowMenuItemAccess : public QAccessibleInterface, public QAccessibleActi
 // item goes.
 QAccessibleInterface* itemAccess(QMenu* menu, QAction* item) {
     QAccessibleInterface* known = QAccessible::queryAccessibleInterface(item);
-    if (dynamic_cast<WindowMenuItemAccess*>(known)) return known;
-    auto* made = new WindowMenuItemAccess(menu, item);
+    if (dynamic_cast<ColumnMenuItemAccess*>(known)) return known;
+    auto* made = new ColumnMenuItemAccess(menu, item);
     QAccessible::registerAccessibleInterface(made);
     return made;
 }
 
-class WindowMenuAccess : public QAccessibleWidget {
+// The menu, or the widget of its columns, as a popup menu whose children are the items shown.
+class ColumnMenuAccess : public QAccessibleWidget {
   public:
-    explicit WindowMenuAccess(QMenu* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
-
-    QMenu* menu() const { return static_cast<QMenu*>(widget()); }
+    ColumnMenuAccess(QWidget* widget, QMenu* menu)
+        : QAccessibleWidget(widget, QAccessible::PopupMenu), menu_(menu) {}
 
     int childCount() const override {
-        ColumnMenuWidget* columns = columnsOf(menu());
+        ColumnMenuWidget* columns = columnsOf(menu_);
         return columns ? int(columns->shown().size()) : 0;
     }
     QAccessibleInterface* child(int index) const override {
-        ColumnMenuWidget* columns = columnsOf(menu());
+        ColumnMenuWidget* columns = columnsOf(menu_);
         if (!columns || index < 0 || index >= columns->shown().size()) return nullptr;
-        return itemAccess(menu(), columns->shown()[index]);
+        return itemAccess(menu_, columns->shown()[index]);
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        ColumnMenuWidget* columns = columnsOf(menu());
+        ColumnMenuWidget* columns = columnsOf(menu_);
         if (!columns || !child) return -1;
         return int(columns->shown().indexOf(qobject_cast<QAction*>(child->object())));
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        ColumnMenuWidget* columns = columnsOf(menu());
+        ColumnMenuWidget* columns = columnsOf(menu_);
         if (!columns || !columns->isVisible()) return nullptr;
         return child(columns->itemAt(columns->mapFromGlobal(QPoint(x, y))));
     }
     QAccessibleInterface* focusChild() const override {
-        ColumnMenuWidget* columns = columnsOf(menu());
+        ColumnMenuWidget* columns = columnsOf(menu_);
         return columns && columns->current() >= 0 ? child(columns->current()) : nullptr;
     }
     QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name) return withoutAccessMark(menu()->title());
+        if (kind == QAccessible::Name && menu_) return withoutAccessMark(menu_->title());
         return QAccessibleWidget::text(kind);
     }
-    // The menu hangs from its item in the menu bar, as Qt's own menus do.
+    // The menu hangs from its item in the menu bar or in the menu it opens from, as Qt's own
+    // menus do.
     QAccessibleInterface* parent() const override {
-        QAction* opener = menu()->menuAction();
-        for (QObject* holder : opener->associatedObjects())
-            if (auto* bar = qobject_cast<QMenuBar*>(holder))
-                if (QAccessibleInterface* barAccess = QAccessible::queryAccessibleInterface(bar))
-                    if (QAccessibleInterface* item =
-                            barAccess->child(int(bar->actions().indexOf(opener))))
-                        return item;
+        if (widget() != menu_ || !menu_) return QAccessibleWidget::parent();
+        QAction* opener = menu_->menuAction();
+        for (QObject* holder : opener->associatedObjects()) {
+            auto* holderWidget = qobject_cast<QWidget*>(holder);
+            if (!qobject_cast<QMenuBar*>(holder) && !qobject_cast<QMenu*>(holder)) continue;
+            if (QAccessibleInterface* holderAccess = QAccessible::queryAccessibleInterface(holder))
+                if (QAccessibleInterface* item =
+                        holderAccess->child(int(holderWidget->actions().indexOf(opener))))
+                    return item;
+        }
         return QAccessibleWidget::parent();
     }
+
+  private:
+    QPointer<QMenu> menu_;
 };
 
-QAccessibleInterface* windowMenuFactory(const QString&, QObject* object) {
-    auto* menu = qobject_cast<QMenu*>(object);
-    return menu && windowMenuOf(menu) ? new WindowMenuAccess(menu) : nullptr;
+QAccessibleInterface* columnMenuFactory(const QString&, QObject* object) {
+    if (auto* menu = qobject_cast<QMenu*>(object); menu && columnMenuOf(menu))
+        return new ColumnMenuAccess(menu, menu);
+    if (auto* columns = qobject_cast<ColumnMenuWidget*>(object))
+        return new ColumnMenuAccess(columns, columns->menu());
+    return nullptr;
 }
 
 }  // namespace
 
-void installWindowMenuAccess(QMenu* menu) {
+void installColumnMenuAccess(QMenu* menu) {
     static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(windowMenuFactory); });
-    // An interface made for the menu before it became the Window menu is a plain menu's.
+    std::call_once(installed, [] { QAccessible::installFactory(columnMenuFactory); });
+    // An interface made for the menu before it became a column menu is a plain menu's.
     QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(menu);
-    if (existing && !dynamic_cast<WindowMenuAccess*>(existing))
+    if (existing && !dynamic_cast<ColumnMenuAccess*>(existing))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
 }
 
-}  // namespace oxapp
+}  // namespace oxplatform

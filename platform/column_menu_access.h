@@ -1,0 +1,14 @@
+// Screen readers see a column menu's items as the menu's own: menu items with their captions,
+// check marks and access keys, in the order and at the places its columns show them, each one
+// pressed as a click presses it.
+#pragma once
+
+class QMenu;
+
+namespace oxplatform {
+
+// Makes the accessible interface of `menu`, which a ColumnMenu has just taken over, list the
+// items of its columns. The columns widget itself reads the same way.
+void installColumnMenuAccess(QMenu* menu);
+
+}  // namespace oxplatform
