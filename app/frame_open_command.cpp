@@ -1,39 +1,32 @@
 // The frame's "&Open ..." command: the open image dialog, run modally over the frame.
 #include <QMdiArea>
-#include <QMenu>
 
-#include "app/frame_browse_link.h"
+#include "app/frame_browse_windows.h"
 #include "app/program.h"
 #include "app/toxview.h"
 #include "browse/open_image_dialog.h"
 #include "platform/message_seam.h"
-#include "platform/screen_cursor.h"
 #include "viewer/image_window.h"
-#include "viewer/info_form.h"
 
 namespace oxapp {
 
 namespace {
 
-// Whatever ends the dialog's run (its buttons, its close box, an error thrown out of it), the
-// frame comes back as it was: no bulk operation, the normal cursor, its Window menu and "&Open
-// ..." usable, the info box where it was, and no reference to a dialog that is gone.
+// Whatever ends the dialog's run, the frame comes back as it was (BrowseWindowRun), with no bulk
+// operation and no reference to a dialog that is gone.
 class OpenDialogRun {
   public:
     OpenDialogRun(TOXView& frame, Program& program)
-        : frame_(frame), program_(program), infoBox_(frame) {}
+        : run_(frame), frame_(frame), program_(program) {}
     ~OpenDialogRun() {
         frame_.OpenImageDialog = nullptr;
         program_.BulkWindowOp = false;
-        oxplatform::setNormalCursor();
-        frame_.menu("Window")->menuAction()->setVisible(true);
-        frame_.item("OpenFile")->setEnabled(true);
     }
 
   private:
+    BrowseWindowRun run_;
     TOXView& frame_;
     Program& program_;
-    const InfoBoxHidden infoBox_;
 };
 
 oxbrowse::TOpnFile::FrameLink openDialogLink(TOXView& frame, Program& program) {
@@ -47,10 +40,8 @@ oxbrowse::TOpnFile::FrameLink openDialogLink(TOXView& frame, Program& program) {
     };
     link.refreshMenus = [&frame] { frame.RefreshMenus(); };
     link.setBulkWindowOp = [&program](bool raised) { program.BulkWindowOp = raised; };
-    link.showWindowMenu = [&frame](bool shown) {
-        frame.menu("Window")->menuAction()->setVisible(shown);
-    };
-    link.enableOpenFile = [&frame] { frame.item("OpenFile")->setEnabled(true); };
+    link.showWindowMenu = windowMenuShower(frame);
+    link.enableOpenFile = openFileEnabler(frame);
     link.destroyed = [&frame] { frame.OpenImageDialog = nullptr; };
     return link;
 }

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "app/frame_browse_link.h"
+#include "app/frame_browse_windows.h"
 #include "app/program.h"
 #include "app/program_files.h"
 #include "app/settings.h"
@@ -21,23 +21,21 @@ namespace oxapp {
 namespace {
 
 // Whatever ends the builder's run, the frame comes back as it was: "Create &Slide Show ..."
-// usable, the info box where it was, the normal cursor and no reference to a builder that is
-// gone.
+// usable, no reference to a builder that is gone, and what every browse window's run restores.
 class BuilderRun {
   public:
-    explicit BuilderRun(TOXView& frame) : frame_(frame), infoBox_(frame) {
+    explicit BuilderRun(TOXView& frame) : run_(frame), frame_(frame) {
         oxplatform::setBusyCursor();
         frame_.item("SlideShow1")->setEnabled(false);
     }
     ~BuilderRun() {
         frame_.SlideShowBuilder = nullptr;
         frame_.item("SlideShow1")->setEnabled(true);
-        oxplatform::setNormalCursor();
     }
 
   private:
+    BrowseWindowRun run_;
     TOXView& frame_;
-    const InfoBoxHidden infoBox_;
 };
 
 // Where slide shows are kept: beside the program, as its settings are, when the program has a
@@ -93,7 +91,7 @@ void TOXView::SlideShow1Click() {
 }
 
 void TOXView::OpenSlideShow1Click() {
-    const InfoBoxHidden infoBox(*this);
+    const BrowseWindowRun run(*this);
     oxplatform::FileDialogSetup setup;
     setup.caption = QStringLiteral("Open");
     setup.folder = slideShowFolder();

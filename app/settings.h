@@ -9,6 +9,7 @@
 #include <QString>
 #include <Qt>
 
+#include "maintenance/verify_options.h"
 #include "view/orvexv.h"
 #include "viewer/view_defaults.h"
 
@@ -90,12 +91,7 @@ bool WriteSettings(const QString& file, const Settings& values, const oxprefs::D
 
 // The image maintenance window's confirmation options, which it reads when it is created and
 // writes when it is destroyed.
-struct VerifyOptions {
-    bool VerifyCopies = false;
-    bool VerifyMoves = false;
-    bool VerifyDeletes = false;
-    bool VerifyOverwrites = false;
-};
+using VerifyOptions = oxmaintenance::VerifyOptions;
 VerifyOptions readVerifyOptions(const QString& file);
 // Writes the four keys and keeps the rest of the file; failures are reported as WriteSettings
 // reports them.

@@ -88,8 +88,9 @@ class TOXView : public QMainWindow {
     int OpenWindowCount = 0;
     // The image info box while it exists.
     QPointer<oxviewer::TInfoForm> InfoBox;
-    // The open image dialog and the slide show builder while they run; they keep the keyboard
-    // focus (FormShow).
+    // The image maintenance window, the open image dialog and the slide show builder while they
+    // run; they keep the keyboard focus (FormShow), in that order.
+    QPointer<QWidget> ImageMaintenanceWindow;
     QPointer<QWidget> OpenImageDialog;
     QPointer<QWidget> SlideShowBuilder;
 
@@ -105,6 +106,8 @@ class TOXView : public QMainWindow {
 
     // "&Open ...": the open image dialog, modal.
     void OpenFileClick();
+    // "Image &Maintainance ...": the image maintenance window, modal.
+    void ImageMaintainance1Click();
     // "Create &Slide Show ..." and "&Load Slide Show ...": the slide show builder, modal, empty
     // or with the show file picked first.
     void SlideShow1Click();

@@ -420,9 +420,10 @@ void BrowsePanel::FormCreate() {
         previewRestart(CurrentFile());
     }
     OkSelUpd();
-    // Never narrower than 500, nor than the fonts need, never shorter than the details.
+    // Never narrower than 500, nor than the fonts need, never shorter than the details; a menu
+    // bar counts too.
     layout()->activate();
-    setMinimumSize(layout()->minimumSize().expandedTo(QSize(kMinimumWidth, 0)));
+    setMinimumSize(layout()->totalMinimumSize().expandedTo(QSize(kMinimumWidth, 0)));
 }
 
 void BrowsePanel::FormDestroy() {
@@ -622,7 +623,7 @@ void BrowsePanel::PageScrollScroll(bool tracking) {
 
 void BrowsePanel::FileListBox1Click() {
     const int row = FileListBox1->ItemIndex();
-    if (row >= 0) Edit2->setText(FileListBox1->Items()[row]);
+    if (traits_.clickCopiesName && row >= 0) Edit2->setText(FileListBox1->Items()[row]);
     const QString current = CurrentFile();
     if (current != OrvexV1->Filename()) previewRestart(current);
     OkSelUpd();
@@ -656,6 +657,10 @@ void BrowsePanel::FileListBox1Enter() {
 void BrowsePanel::DirectoryListBoxChange() {
     oxplatform::setBusyCursor();
     startPreviewTimer();
+    previewFolderFirstFile();
+}
+
+void BrowsePanel::previewFolderFirstFile() {
     if (FileListBox1->count() > 0) {
         FileListBox1->setSelected(0, true);
         definePreview(CurrentFile());
@@ -782,7 +787,7 @@ void BrowsePanel::Edit2KeyUp(int, Qt::KeyboardModifiers) {
         }
         const QString full = absolutePath(text);
         if (!text.isEmpty() && link_.checkPath(full) == 1) {
-            if (OrvexV1->Filename() != full) previewRestart(full);
+            if (traits_.retypedFileReloads || OrvexV1->Filename() != full) previewRestart(full);
             return;
         }
     }

@@ -60,6 +60,9 @@ struct BrowseFrameLink {
 struct BrowseTraits {
     int previewInterval = 250;      // Timer1, milliseconds
     bool previewsAddresses = true;  // type-ahead previews web addresses
+    bool clickCopiesName = true;    // a click in the file list copies the item's name to Edit2
+    // Typing the name of the file the preview already shows loads it again.
+    bool retypedFileReloads = false;
     // Multi-page files are paged: the page scroll bar, its tag and the page line of the details.
     bool showsPages = true;
     // Size and date stand in the details panel and are hidden with it (by an error too).
@@ -201,6 +204,9 @@ class BrowsePanel : public QDialog {
     void startPreviewTimer();
     // The file list moves to `folder` through the folder list; false when it cannot.
     bool moveToFolder(const QString& folder);
+    // The steps of DirectoryListBoxChange after its busy cursor: the preview shows the folder's
+    // first file, or nothing in an empty folder.
+    void previewFolderFirstFile();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -2,11 +2,16 @@
 
 #include <QAbstractListModel>
 #include <QDir>
+#include <QDrag>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
+
+#include "platform/drag_cursors.h"
+#include "platform/whole_rows.h"
 
 namespace oxplatform {
 
@@ -22,18 +27,22 @@ public:
         if (role != Qt::DisplayRole || !index.isValid() || index.row() >= names_.size()) return {};
         return names_[index.row()];
     }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        const Qt::ItemFlags flags = QAbstractListModel::flags(index);
+        return index.isValid() ? flags | Qt::ItemIsDragEnabled : flags;
+    }
     void reset(const std::function<void()>& change) {
         beginResetModel();
         change();
         endResetModel();
     }
-    void remove(int row, const std::function<void()>& change) {
-        beginRemoveRows({}, row, row);
+    void removing(int row, const std::function<void()>& change) {
+        beginRemoveRows(QModelIndex(), row, row);
         change();
         endRemoveRows();
     }
-    void insert(int row, const std::function<void()>& change) {
-        beginInsertRows({}, row, row);
+    void inserting(int row, const std::function<void()>& change) {
+        beginInsertRows(QModelIndex(), row, row);
         change();
         endInsertRows();
     }
@@ -61,7 +70,17 @@ QString absoluteFolder(const QString& folder) {
     return QDir::cleanPath(QDir::current().absoluteFilePath(folder));
 }
 
+const char* const kDragFormat = "application/x-oxview-files";
+
 }  // namespace
+
+FileDrag::FileDrag(FileList* list, QStringList files) : source(list), paths(std::move(files)) {
+    setData(QString::fromLatin1(kDragFormat), paths.join(u'\n').toUtf8());
+}
+
+const FileDrag* FileDrag::of(const QMimeData* data) {
+    return qobject_cast<const FileDrag*>(data);
+}
 
 FileList::FileList(QWidget* parent)
     : ListBox(parent),
@@ -142,15 +161,52 @@ QString FileList::pathOf(const QString& name) const {
 void FileList::removeItem(int row) {
     if (row < 0 || row >= count()) return;
     const Quiet quiet(*this);
-    model_->remove(row, [&] { names_.removeAt(row); });
+    model_->removing(row, [&] { names_.removeAt(row); });
+}
+
+void FileList::renameItem(int row, const QString& name) {
+    if (row < 0 || row >= count()) return;
+    const Quiet quiet(*this);
+    const bool selected = Selected(row);
+    const bool current = ItemIndex() == row;
+    model_->removing(row, [&] { names_.removeAt(row); });
+    const int place = sortedPlace(name);
+    model_->inserting(place, [&] { names_.insert(place, name); });
+    if (selected) selectionModel()->select(indexOf(place), QItemSelectionModel::Select);
+    if (current) selectionModel()->setCurrentIndex(indexOf(place), QItemSelectionModel::NoUpdate);
 }
 
 int FileList::insertItem(const QString& name) {
-    const int row =
-        int(std::upper_bound(names_.begin(), names_.end(), name, fileNameLess) - names_.begin());
+    const int row = sortedPlace(name);
     const Quiet quiet(*this);
-    model_->insert(row, [&] { names_.insert(row, name); });
+    model_->inserting(row, [&] { names_.insert(row, name); });
     return row;
+}
+
+int FileList::sortedPlace(const QString& name) const {
+    return int(std::lower_bound(names_.begin(), names_.end(), name, fileNameLess) -
+               names_.begin());
+}
+
+FileDrag* FileList::dragData() {
+    QStringList paths;
+    for (int row = 0; row < count(); ++row)
+        if (Selected(row)) paths << pathOf(names_[row]);
+    return new FileDrag(this, paths);
+}
+
+void FileList::startDrag(Qt::DropActions) {
+    if (SelCount() == 0) return;
+    // Deleted by Qt once the drag is over.
+    auto* drag = new QDrag(this);
+    drag->setMimeData(dragData());
+    drag->setPixmap(multipleFilesPixmap());
+    drag->setHotSpot(QPoint(-4, -4));
+    drag->setDragCursor(crossCursorPixmap(), Qt::CopyAction);
+    dragging_ = true;
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    dragging_ = false;
+    if (OnEndDrag) OnEndDrag();
 }
 
 void FileList::setFileEdit(QLineEdit* edit) {
@@ -171,19 +227,17 @@ void FileList::setIntegralHeight(bool on) {
 }
 
 void FileList::keepIntegralHeight() {
-    if (!integralHeight_ || sizing_) return;
-    const int frame = 2 * frameWidth();
-    const int rows = std::max(1, (height() - frame) / itemHeight_);
-    const int wanted = rows * itemHeight_ + frame;
-    if (wanted == height()) return;
-    sizing_ = true;
-    resize(width(), wanted);
-    sizing_ = false;
+    if (integralHeight_) keepWholeRows(*this, itemHeight_, sizing_);
 }
 
 void FileList::userChanged(int before) {
     ListBox::userChanged(before);
     if (ItemIndex() != before) Change();
+}
+
+void FileList::mousePressEvent(QMouseEvent* event) {
+    if (OnMouseDown) OnMouseDown(event->modifiers());
+    ListBox::mousePressEvent(event);
 }
 
 void FileList::mouseDoubleClickEvent(QMouseEvent* event) {

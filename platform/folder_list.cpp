@@ -1,15 +1,19 @@
 #include "folder_list.h"
 
 #include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 
 #include "platform/drive_list.h"
 #include "platform/file_list.h"
 #include "platform/file_names.h"
+#include "platform/whole_rows.h"
 
 namespace oxplatform {
 
@@ -58,7 +62,7 @@ FolderList::FolderList(QWidget* parent) : QListWidget(parent), directory_(absolu
 bool FolderList::setDirectory(const QString& folder) {
     const QString target = absoluteFolder(folder);
     if (target == directory_) return true;
-    if (!QFileInfo(target).isDir() || !QDir::setCurrent(target)) return false;
+    if (!canEnter(target)) return false;
     directory_ = target;
     rebuild();
     if (dirLabel_) dirLabel_->setText(directory_);
@@ -66,6 +70,14 @@ bool FolderList::setDirectory(const QString& folder) {
     if (driveList_) driveList_->showFolder(directory_);
     if (OnChange) OnChange();
     return true;
+}
+
+bool FolderList::canEnter(const QString& folder) const {
+    const QFileInfo info(folder);
+    if (!info.isDir()) return false;
+    if (changesCurrentFolder_) return QDir::setCurrent(folder);
+    // What entering it would ask: permission to pass through it.
+    return info.isExecutable();
 }
 
 bool FolderList::openCurrent() {
@@ -131,6 +143,39 @@ void FolderList::focusOutEvent(QFocusEvent* event) {
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
     if (OnExit) OnExit();
+}
+
+// Drags are the window's affair; without its handlers the list takes none.
+void FolderList::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void FolderList::dragMoveEvent(QDragMoveEvent* event) {
+    if (OnDragOver)
+        OnDragOver(event);
+    else
+        event->ignore();
+}
+
+void FolderList::dropEvent(QDropEvent* event) {
+    if (OnDragDrop)
+        OnDragDrop(event);
+    else
+        event->ignore();
+}
+
+void FolderList::setIntegralHeight(bool on) {
+    integralHeight_ = on;
+    keepIntegralHeight();
+}
+
+void FolderList::keepIntegralHeight() {
+    if (integralHeight_ && count() > 0) keepWholeRows(*this, sizeHintForRow(0), sizing_);
+}
+
+void FolderList::resizeEvent(QResizeEvent* event) {
+    QListWidget::resizeEvent(event);
+    keepIntegralHeight();
 }
 
 }  // namespace oxplatform

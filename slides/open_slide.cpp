@@ -107,6 +107,8 @@ oxbrowse::BrowseTraits builderTraits() {
     oxbrowse::BrowseTraits traits;
     traits.previewInterval = 250;
     traits.previewsAddresses = false;
+    traits.clickCopiesName = false;
+    traits.retypedFileReloads = true;
     traits.showsPages = false;
     traits.sizeInDetails = true;
     traits.folderColumn = kFolderColumn;
@@ -286,6 +288,7 @@ void TOpenSlide::FormCreate() {
     } else if (FileListBox1->count() > 0) {
         selectFirstFile();
     }
+    SelSldListBox->setIntegralHeight(true);  // 9 (the panel's part did the file list's)
 }
 
 void TOpenSlide::showCheckMarks() {

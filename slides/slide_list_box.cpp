@@ -4,6 +4,8 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "platform/whole_rows.h"
+
 namespace oxslides {
 
 // The rows as the list shows them; screen readers read the same texts.
@@ -47,14 +49,12 @@ class SlideListBox::Model : public QAbstractListModel {
 };
 
 // Rows as wide as the list, so that a longer text is cut off at its edge and the list never
-// scrolls sideways; of the list's fixed height, or of the font's when the display style's font
-// is taller.
+// scrolls sideways.
 class SlideListBox::RowDelegate : public QStyledItemDelegate {
   public:
     explicit RowDelegate(SlideListBox* list) : QStyledItemDelegate(list), list_(list) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return QSize(list_->viewport()->width(),
-                     std::max(kItemHeight, option.fontMetrics.height()));
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(list_->viewport()->width(), list_->rowHeight());
     }
 
   private:
@@ -111,6 +111,24 @@ void SlideListBox::setShownFolder(const TSlideFolder* folder) {
 QString SlideListBox::shownText(int row) const {
     const SlideEntry& e = entry(row);
     return e.Folder == shownFolder_ ? e.Name : e.FullPath();
+}
+
+int SlideListBox::rowHeight() const {
+    return std::max(kItemHeight, fontMetrics().height());
+}
+
+void SlideListBox::setIntegralHeight(bool on) {
+    integralHeight_ = on;
+    keepIntegralHeight();
+}
+
+void SlideListBox::keepIntegralHeight() {
+    if (integralHeight_) oxplatform::keepWholeRows(*this, rowHeight(), sizing_);
+}
+
+void SlideListBox::resizeEvent(QResizeEvent* event) {
+    ListBox::resizeEvent(event);
+    keepIntegralHeight();
 }
 
 }  // namespace oxslides

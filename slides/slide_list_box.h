@@ -41,13 +41,27 @@ class SlideListBox : public oxplatform::ListBox {
     // The text row `row` shows (SelSldListBoxDrawItem).
     QString shownText(int row) const;
 
+    // The height of a row: the list's fixed height, or the font's when the display style's font
+    // is taller.
+    int rowHeight() const;
+    // When on, the list's height is kept to a whole number of rows.
+    void setIntegralHeight(bool on);
+    bool IntegralHeight() const { return integralHeight_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     class Model;
     class RowDelegate;
 
+    void keepIntegralHeight();
+
     std::vector<SlideEntry> entries_;
     const TSlideFolder* shownFolder_ = nullptr;
     Model* model_;
+    bool integralHeight_ = false;
+    bool sizing_ = false;
 };
 
 }  // namespace oxslides

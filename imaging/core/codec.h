@@ -1,8 +1,12 @@
-// The interface every image format implements. A codec is stateless and shared by all worker
-// threads; each call gets its own source and sink.
+// The interface every image format implements. One object of each codec serves all worker
+// threads at once; each call gets its own source and sink and keeps nothing of them. A codec
+// may remember what it learnt about a file for later calls (TIFF keeps the directory chains of
+// the files it read last), guarded for any thread and never changing what a call answers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -17,15 +21,15 @@ struct ImageInfo {
     int height = 0;
     int64_t colors = 0;  // colours the file can express: 2, 4, 16, 256, 65536, 16777216
     int pages = 1;
-    int aspectX = 100;   // horizontal resolution; the pixel is aspectX:aspectY wide:tall
-    int aspectY = 100;   // vertical resolution (both 100 when the file says nothing)
+    int aspectX = 100;  // horizontal resolution; the pixel is aspectX:aspectY wide:tall
+    int aspectY = 100;  // vertical resolution (both 100 when the file says nothing)
     PixelFormat format = PixelFormat::Rgb24;  // what decode() will produce for this page
 };
 
 // Where a codec's rows go. The engine's sink publishes them to views; tests and fuzzers have
 // simple ones.
 class PageSink {
-public:
+  public:
     virtual ~PageSink() = default;
     // Called once per decode, before any row is written, with the raster's geometry; the palette
     // may be filled afterwards through the raster. Answers nullptr when the raster cannot be
@@ -44,10 +48,13 @@ struct DecodeOptions {
     int coverHeight = 0;
     // Whether intermediate passes (progressive JPEG scans) are worth showing.
     bool intermediatePasses = true;
+    // The time, where time decides what is shown (how far apart intermediate passes come); the
+    // steady clock when empty. Tests give a clock of their own.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 class Codec {
-public:
+  public:
     virtual ~Codec() = default;
     virtual std::string_view name() const = 0;
     // True when `head` (the first bytes of the data, at least 64 unless the data is shorter)

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QTest>
+#include <memory>
 
 #include "platform/drive_list.h"
 #include "platform/file_list.h"
@@ -161,6 +163,93 @@ TEST_F(ListWidgetsTest, FileListKeepsWholeRowsAndScrollsARowToTheTop) {
     EXPECT_EQ(list.TopIndex(), 0);
     list.setTopIndex(20);
     EXPECT_EQ(list.TopIndex(), 20);
+}
+
+TEST_F(ListWidgetsTest, FileListTakesOutAndRenamesItemsInPlaceKeepingTheirSelection) {
+    FileList list(&window);
+    list.setMask("*.BMP");
+    list.setDirectory(root);
+    ASSERT_EQ(list.Items(), (QStringList{"a.bmp", "b.bmp", "C.bmp"}));
+    list.setSelected(0, true);
+    list.setSelected(2, true);
+    list.setItemIndex(2);
+    // a.bmp becomes zz.bmp: it moves to the end with its selection and as the current item.
+    list.renameItem(2, "zz.bmp");
+    list.renameItem(0, "d.bmp");
+    EXPECT_EQ(list.Items(), (QStringList{"b.bmp", "d.bmp", "zz.bmp"}));
+    EXPECT_FALSE(list.Selected(0));
+    EXPECT_TRUE(list.Selected(1));
+    EXPECT_TRUE(list.Selected(2));
+    EXPECT_EQ(list.ItemIndex(), 2);
+    EXPECT_EQ(list.FileName(), root + "/zz.bmp");
+    list.removeItem(1);
+    EXPECT_EQ(list.Items(), (QStringList{"b.bmp", "zz.bmp"}));
+    EXPECT_EQ(list.SelCount(), 1);
+    EXPECT_TRUE(list.Selected(1));
+    list.removeItem(5);  // no such item
+    EXPECT_EQ(list.count(), 2);
+}
+
+TEST_F(ListWidgetsTest, FileListDragsItsSelectedFilesForThisProgramOnly) {
+    FileList list(&window);
+    list.setMask("*.BMP");
+    list.setDirectory(root);
+    list.setSelected(0, true);
+    list.setSelected(2, true);
+    const std::unique_ptr<oxplatform::FileDrag> drag(list.dragData());
+    EXPECT_EQ(drag->source, &list);
+    EXPECT_EQ(drag->paths, (QStringList{root + "/a.bmp", root + "/C.bmp"}));
+    EXPECT_EQ(oxplatform::FileDrag::of(drag.get()), drag.get());
+    QMimeData other;
+    other.setText(root + "/a.bmp");
+    EXPECT_EQ(oxplatform::FileDrag::of(&other), nullptr);
+    EXPECT_FALSE(list.Dragging());
+    // Every press is told with the keys held, before the list acts on it.
+    Qt::KeyboardModifiers pressed;
+    int selectedAtPress = -1;
+    list.OnMouseDown = [&](Qt::KeyboardModifiers keys) {
+        pressed = keys;
+        selectedAtPress = list.SelCount();
+    };
+    window.show();
+    list.show();
+    clickRow(&list, 1, Qt::ControlModifier);
+    EXPECT_EQ(pressed, Qt::ControlModifier);
+    EXPECT_EQ(selectedAtPress, 2);
+    EXPECT_EQ(list.SelCount(), 3);
+}
+
+TEST_F(ListWidgetsTest, FolderListKeepsWholeRows) {
+    for (int i = 0; i < 30; ++i) folder(QString("f%1").arg(i));
+    window.show();
+    FolderList folders(&window);
+    ASSERT_TRUE(folders.setDirectory(root));
+    folders.resize(150, 171);
+    folders.setIntegralHeight(true);
+    folders.show();
+    const int row = folders.sizeHintForRow(0);
+    ASSERT_GT(row, 0);
+    for (int height : {171, 100, 57}) {
+        folders.resize(150, height);
+        EXPECT_EQ((folders.height() - 2 * folders.frameWidth()) % row, 0) << height;
+        EXPECT_LE(folders.height(), height);
+    }
+}
+
+TEST_F(ListWidgetsTest, AFolderListThatOnlyNamesAFolderLeavesTheCurrentFolderAlone) {
+    const QString sub = folder("Sub");
+    folder("Sub/inner");
+    FolderList folders(&window);
+    folders.setChangesCurrentFolder(false);
+    QDir::setCurrent(root);
+    ASSERT_TRUE(folders.setDirectory(sub));
+    EXPECT_EQ(folders.Directory(), sub);
+    EXPECT_EQ(QDir::currentPath(), root);
+    ASSERT_TRUE(folders.setDirectory(sub + "/inner"));
+    EXPECT_EQ(QDir::currentPath(), root);
+    EXPECT_FALSE(folders.setDirectory(root + "/a.bmp"));
+    EXPECT_FALSE(folders.setDirectory(root + "/missing"));
+    EXPECT_EQ(folders.Directory(), sub + "/inner");
 }
 
 TEST_F(ListWidgetsTest, FolderListMovesTheCurrentFolderAndEverythingBoundToIt) {

@@ -43,6 +43,10 @@ TEST_F(SlideBuilderTest, OpensInTheCurrentFolderWithTheFirstFilePreviewedAndNoth
     EXPECT_FALSE(b.OKButton->isEnabled());
     EXPECT_EQ(b.Timer1.interval(), 250);
     EXPECT_FALSE(oxplatform::busyCursorShown());
+    // Both lists show whole rows only.
+    EXPECT_TRUE(b.FileListBox1->IntegralHeight());
+    ASSERT_TRUE(slides().IntegralHeight());
+    EXPECT_EQ((slides().height() - 2 * slides().frameWidth()) % slides().rowHeight(), 0);
     // The preview keeps the user's settings, the vertical alignment too.
     EXPECT_EQ(b.OrvexV1->Scale(), -1);
     EXPECT_EQ(b.OrvexV1->AlignH(), oxim::IM_ALIGNH_RIGHT);

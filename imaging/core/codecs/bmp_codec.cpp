@@ -19,6 +19,9 @@
 
 #include "../byte_reader.h"
 #include "../codec_registry.h"
+#include "codec_errors.h"
+#include "row_reporter.h"
+#include "sequential_reader.h"
 
 namespace oxim {
 namespace {
@@ -29,8 +32,6 @@ constexpr size_t kInfoHeaderSize = 40;      // Windows 3.x
 constexpr size_t kLargestHeaderSize = 124;  // v5
 // Enough for the largest header, masks after a 40-byte header and a 256-entry palette.
 constexpr size_t kHeadReadSize = kFileHeaderSize + kLargestHeaderSize + 16 + 256 * 4;
-constexpr int kRowsPerProgress = 16;
-constexpr size_t kStreamChunk = 64 * 1024;
 
 enum Compression : uint32_t {
     kRgb = 0,
@@ -244,12 +245,11 @@ DecodeError readPalette(ByteReader& all, uint64_t fileSize, size_t paletteStart,
 
 DecodeError parseHeader(ByteSource& source, BmpHeader& h) {
     std::vector<uint8_t> head(kHeadReadSize);
-    const int64_t n = source.readAt(0, head.data(), head.size());
-    if (n < 0) return makeError(ErrorCode::ReadFailed, "the BMP header cannot be read");
+    const int64_t n = readFully(source, 0, head.data(), head.size());
+    if (n < 0) return readFailed();
     head.resize(static_cast<size_t>(n));
     ByteReader all(head);
-    if (all.u8() != 'B' || all.u8() != 'M')
-        return makeError(ErrorCode::NotSupported, "not a BMP file");
+    if (all.u8() != 'B' || all.u8() != 'M') return notFormat("BMP");
     all.u32le();  // file size, often wrong
     all.u32le();  // reserved
     h.dataOffset = all.u32le();
@@ -272,8 +272,7 @@ DecodeError parseHeader(ByteSource& source, BmpHeader& h) {
         readInfoFields(info, h, height, colorsUsed);
     }
     if (h.width <= 0 || height == 0 || height < -std::numeric_limits<int32_t>::max())
-        return corrupt("invalid image size " + std::to_string(h.width) + " x " +
-                       std::to_string(height));
+        return invalidImageSize(h.width, height);
     h.topDown = height < 0;
     h.height = static_cast<int>(h.topDown ? -height : height);
     if (DecodeError error = checkDepthAndCompression(h)) return error;
@@ -312,97 +311,6 @@ void fillInfo(const BmpHeader& h, ImageInfo& info) {
         info.aspectX = dpiX > 0 && dpiY > 0 ? dpiX : h.ppmX;
         info.aspectY = dpiX > 0 && dpiY > 0 ? dpiY : h.ppmY;
     }
-}
-
-DecodeError checkPage(int page) {
-    if (page == 0) return {};
-    return makeError(ErrorCode::NoSuchPage,
-                     "page " + std::to_string(page + 1) + " does not exist: a BMP file has 1 page");
-}
-
-// Sequential reads of the pixel data: straight from the source's memory when it has it, else
-// through a buffer refilled with readAt.
-class DataStream {
-  public:
-    DataStream(ByteSource& source, uint64_t start)
-        : source_(source), memory_(source.memory()), pos_(start) {}
-
-    // The next `count` bytes, fewer where the data ends; empty and failed() on a read error.
-    std::span<const uint8_t> next(size_t count) {
-        if (!memory_.empty()) {
-            if (pos_ >= memory_.size()) return {};
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(count, memory_.size() - pos_));
-            auto part = memory_.subspan(static_cast<size_t>(pos_), n);
-            pos_ += n;
-            return part;
-        }
-        if (pos_ < bufferStart_ || pos_ + count > bufferStart_ + bufferFill_) refill(count);
-        const size_t offset = static_cast<size_t>(pos_ - bufferStart_);
-        const size_t n = std::min(count, bufferFill_ - offset);
-        pos_ += n;
-        return std::span<const uint8_t>(buffer_.data() + offset, n);
-    }
-    bool byte(uint8_t& out) {
-        auto part = next(1);
-        if (part.empty()) return false;
-        out = part[0];
-        return true;
-    }
-    bool failed() const { return failed_; }
-
-  private:
-    void refill(size_t count) {
-        bufferStart_ = pos_;
-        bufferFill_ = 0;
-        const uint64_t size = source_.size();
-        if (pos_ >= size || failed_) return;
-        const size_t want =
-            static_cast<size_t>(std::min<uint64_t>(std::max(count, kStreamChunk), size - pos_));
-        if (buffer_.size() < want) buffer_.resize(want);
-        const int64_t n = source_.readAt(pos_, buffer_.data(), want);
-        if (n < 0) {
-            failed_ = true;
-            return;
-        }
-        bufferFill_ = static_cast<size_t>(n);
-    }
-
-    ByteSource& source_;
-    std::span<const uint8_t> memory_;
-    uint64_t pos_;
-    std::vector<uint8_t> buffer_;
-    uint64_t bufferStart_ = 0;
-    size_t bufferFill_ = 0;
-    bool failed_ = false;
-};
-
-// Tells the sink which rows are final. Rows are counted in file order; a bottom-up file's band
-// grows upwards from the last raster row.
-class BandReporter {
-  public:
-    BandReporter(PageSink& sink, int height, bool topDown)
-        : sink_(sink), height_(height), topDown_(topDown) {}
-
-    // Answers false when the sink wants the decode to stop.
-    bool rowsDone(int done, bool final = false) {
-        done = std::min(done, height_);
-        if (done <= reported_ || (!final && done - reported_ < kRowsPerProgress)) return true;
-        reported_ = done;
-        return topDown_ ? sink_.progress(0, 0, done) : sink_.progress(0, height_ - done, height_);
-    }
-
-  private:
-    PageSink& sink_;
-    int height_;
-    bool topDown_;
-    int reported_ = 0;
-};
-
-DecodeError cancelled() {
-    return makeError(ErrorCode::Cancelled, "the decode was cancelled");
-}
-DecodeError readFailed() {
-    return makeError(ErrorCode::ReadFailed, "read error in the BMP pixel data");
 }
 
 // Converts one row of file pixels into raster pixels.
@@ -480,20 +388,19 @@ class RowConverter {
     std::array<Channel, 4> channels_;
 };
 
-DecodeError decodeUncompressed(const BmpHeader& h, DataStream& data, Raster& raster,
-                               BandReporter& band) {
+DecodeError decodeUncompressed(const BmpHeader& h, SequentialReader& data, Raster& raster,
+                               RowReporter& band) {
     const uint64_t rowBits = uint64_t(h.width) * uint64_t(h.bits);
     const size_t rowBytes = static_cast<size_t>((rowBits + 7) / 8);
     const size_t fileStride = static_cast<size_t>((rowBits + 31) / 32 * 4);
     const RowConverter converter(h);
     for (int row = 0; row < h.height; ++row) {
         // The last row's padding may be missing; only the pixels themselves are needed.
-        auto bytes = data.next(fileStride);
+        auto bytes = data.take(fileStride);
         if (data.failed()) return readFailed();
         if (bytes.size() < rowBytes) {
             if (!band.rowsDone(row, true)) return cancelled();
-            return truncated("truncated at row " + std::to_string(row) + " of " +
-                             std::to_string(h.height));
+            return truncatedAtRow(row, h.height);
         }
         converter.convert(bytes.data(), raster.row(h.topDown ? row : h.height - 1 - row));
         if (!band.rowsDone(row + 1, row + 1 == h.height)) return cancelled();
@@ -504,7 +411,7 @@ DecodeError decodeUncompressed(const BmpHeader& h, DataStream& data, Raster& ras
 // Walks RLE8/RLE4 codes. Rows are counted in file order; pixels past the row end are dropped.
 class RleDecoder {
   public:
-    RleDecoder(const BmpHeader& h, DataStream& data, Raster& raster, BandReporter& band)
+    RleDecoder(const BmpHeader& h, SequentialReader& data, Raster& raster, RowReporter& band)
         : h_(h), data_(data), raster_(raster), band_(band), nibbles_(h.compression == kRle4) {}
 
     DecodeError run() {
@@ -550,7 +457,7 @@ class RleDecoder {
     }
     DecodeError literal(int count) {
         const size_t bytes = nibbles_ ? (size_t(count) + 1) / 2 : size_t(count);
-        auto run = data_.next(bytes + (bytes & 1));  // runs keep the codes 16-bit aligned
+        auto run = data_.take(bytes + (bytes & 1));  // runs keep the codes 16-bit aligned
         if (data_.failed()) return readFailed();
         const int64_t present = std::min<int64_t>(count, int64_t(run.size()) * (nibbles_ ? 2 : 1));
         uint8_t* out = currentRow() + x_;
@@ -579,14 +486,13 @@ class RleDecoder {
         // Codes that stop right after filling the last row lack only their end markers.
         if (row_ == h_.height - 1 && x_ >= h_.width) return finish();
         if (!band_.rowsDone(row_, true)) return cancelled();
-        return truncated("RLE data truncated at row " + std::to_string(row_) + " of " +
-                         std::to_string(h_.height));
+        return truncated("RLE data truncated at " + rowOf(row_, h_.height));
     }
 
     const BmpHeader& h_;
-    DataStream& data_;
+    SequentialReader& data_;
     Raster& raster_;
-    BandReporter& band_;
+    RowReporter& band_;
     bool nibbles_;
     int row_ = 0;
     int64_t x_ = 0;
@@ -605,7 +511,7 @@ class BmpCodec final : public Codec {
     DecodeError readInfo(ByteSource& source, int page, ImageInfo& info) const override {
         BmpHeader h;
         if (DecodeError error = parseHeader(source, h)) return error;
-        if (DecodeError error = checkPage(page)) return error;
+        if (page != 0) return noSuchPage(page, 1);
         fillInfo(h, info);
         return {};
     }
@@ -614,13 +520,14 @@ class BmpCodec final : public Codec {
                        const DecodeOptions&) const override {
         BmpHeader h;
         if (DecodeError error = parseHeader(source, h)) return error;
-        if (DecodeError error = checkPage(page)) return error;
+        if (page != 0) return noSuchPage(page, 1);
         DecodeError error;
         Raster* raster = sink.begin(h.width, h.height, h.format(), error);
         if (!raster) return error;
         if (h.bits <= 8) raster->palette = std::move(h.palette);
-        DataStream data(source, h.dataOffset);
-        BandReporter band(sink, h.height, h.topDown);
+        SequentialReader data(source, h.dataOffset);
+        RowReporter band(sink, h.height,
+                         h.topDown ? RowReporter::Order::TopDown : RowReporter::Order::BottomUp);
         if (h.isRle()) return RleDecoder(h, data, *raster, band).run();
         return decodeUncompressed(h, data, *raster, band);
     }

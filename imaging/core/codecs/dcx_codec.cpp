@@ -8,7 +8,9 @@
 
 #include "../byte_reader.h"
 #include "../codec_registry.h"
+#include "codec_errors.h"
 #include "pcx_codec.h"
+#include "sequential_reader.h"
 
 namespace oxim {
 
@@ -32,10 +34,9 @@ DecodeError readPageTable(ByteSource& source, PageTable& table) {
     std::array<uint8_t, kTableBytes> bytes{};
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(bytes.size(), source.size()));
     const int64_t got = readFully(source, 0, bytes.data(), wanted);
-    if (got < 0) return makeError(ErrorCode::ReadFailed, "the DCX page table cannot be read");
+    if (got < 0) return readFailed();
     ByteReader r(std::span<const uint8_t>(bytes.data(), static_cast<size_t>(got)));
-    if (r.u32le() != kMagic || r.failed())
-        return makeError(ErrorCode::NotSupported, "not a DCX file");
+    if (r.u32le() != kMagic || r.failed()) return notFormat("DCX");
     bool terminated = false;
     while (table.offsets.size() < kMaxPages) {
         const uint32_t offset = r.u32le();
@@ -61,10 +62,7 @@ DecodeError readPageTable(ByteSource& source, PageTable& table) {
 DecodeError locatePage(ByteSource& source, int page, PageTable& table, PcxExtent& extent) {
     if (DecodeError error = readPageTable(source, table)) return error;
     const size_t count = table.offsets.size();
-    if (page < 0 || size_t(page) >= count)
-        return makeError(ErrorCode::NoSuchPage, pageName(page) + " does not exist: the file has " +
-                                                    std::to_string(count) +
-                                                    (count == 1 ? " page" : " pages"));
+    if (page < 0 || size_t(page) >= count) return noSuchPage(page, int64_t(count));
     const uint64_t size = source.size();
     const uint64_t begin = table.offsets[page];
     if (begin < table.end)

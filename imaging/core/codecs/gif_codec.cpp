@@ -25,7 +25,11 @@
 #include <vector>
 
 #include "../codec_registry.h"
+#include "codec_errors.h"
 #include "gif_lzw.h"
+#include "row_reporter.h"
+#include "sequential_reader.h"
+#include "standard_palettes.h"
 
 namespace oxim {
 namespace {
@@ -49,58 +53,12 @@ bool leavesPixels(int disposal) {
     return disposal != 2 && disposal != 3;
 }
 
-std::string pagesText(int pages) {
-    return std::to_string(pages) + (pages == 1 ? " page" : " pages");
-}
-
-// Bytes for giflib, read from the source in chunks: giflib asks for 1 to 255 bytes at a time,
-// and a system call for each would dominate a walk over a long animation.
-class GifInput final : public GifByteInput {
-  public:
-    explicit GifInput(ByteSource& source) : source_(source), buffer_(kChunk) {}
-
-    int read(uint8_t* out, int count) override {
-        int done = 0;
-        while (done < count) {
-            if (begin_ == end_ && !refill()) break;
-            const size_t n = std::min(end_ - begin_, static_cast<size_t>(count - done));
-            std::memcpy(out + done, buffer_.data() + begin_, n);
-            begin_ += n;
-            done += static_cast<int>(n);
-        }
-        return done;
-    }
-
-    uint64_t position() const { return bufferOffset_ + begin_; }
-    bool endReached() const { return endReached_; }
-    bool readFailed() const { return readFailed_; }
-
-  private:
-    static constexpr size_t kChunk = 64 * 1024;
-
-    bool refill() {
-        bufferOffset_ += end_;
-        begin_ = end_ = 0;
-        const int64_t n = source_.readAt(bufferOffset_, buffer_.data(), buffer_.size());
-        if (n < 0) readFailed_ = true;
-        if (n == 0) endReached_ = true;
-        if (n <= 0) return false;
-        end_ = static_cast<size_t>(n);
-        return true;
-    }
-
-    ByteSource& source_;
-    std::vector<uint8_t> buffer_;
-    uint64_t bufferOffset_ = 0;  // source offset of buffer_[0]
-    size_t begin_ = 0;
-    size_t end_ = 0;
-    bool endReached_ = false;
-    bool readFailed_ = false;
-};
-
+// giflib asks for 1 to 255 bytes at a time; a system call for each would dominate a walk over a
+// long animation, so its reads come from the reader's buffer.
 int readForGiflib(GifFileType* gif, GifByteType* out, int count) {
     if (count <= 0) return 0;
-    return static_cast<GifInput*>(gif->UserData)->read(out, count);
+    return static_cast<int>(
+        static_cast<SequentialReader*>(gif->UserData)->read(out, static_cast<size_t>(count)));
 }
 
 struct GifCloser {
@@ -122,10 +80,9 @@ struct ScreenDescriptor {
 
 DecodeError readScreenDescriptor(ByteSource& source, uint64_t start, ScreenDescriptor& screen) {
     uint8_t head[kScreenDescriptorBytes] = {};
-    const int64_t n = source.readAt(start, head, sizeof head);
-    if (n < 0) return makeError(ErrorCode::ReadFailed, "the file cannot be read");
-    if (n < int64_t(kSignatureBytes) || !isGifSignature(head))
-        return makeError(ErrorCode::NotSupported, "not a GIF file");
+    const int64_t n = readFully(source, start, head, sizeof head);
+    if (n < 0) return readFailed();
+    if (n < int64_t(kSignatureBytes) || !isGifSignature(head)) return notFormat("GIF");
     if (n < static_cast<int64_t>(kScreenDescriptorBytes))
         return makeError(ErrorCode::Truncated, "truncated in the screen descriptor (" +
                                                    std::to_string(n) + " of 13 bytes)");
@@ -165,16 +122,14 @@ void fillColors(const ColorMapObject& map, FrameInfo& frame) {
     frame.colorCount = std::clamp(map.ColorCount, 0, 256);
     for (int i = 0; i < frame.colorCount; ++i) {
         const GifColorType& c = map.Colors[i];
-        frame.colors[i] = 0xFF000000u | (uint32_t(c.Red) << 16) | (uint32_t(c.Green) << 8) | c.Blue;
+        frame.colors[i] = opaqueColour(c.Red, c.Green, c.Blue);
     }
 }
 
 void fillGreyRamp(int count, FrameInfo& frame) {
-    frame.colorCount = count;
-    for (int i = 0; i < count; ++i) {
-        const uint32_t v = static_cast<uint32_t>((i * 255 + (count - 1) / 2) / (count - 1));
-        frame.colors[i] = 0xFF000000u | (v << 16) | (v << 8) | v;
-    }
+    const std::vector<uint32_t> ramp = greyRamp(count);
+    frame.colorCount = static_cast<int>(ramp.size());
+    std::copy(ramp.begin(), ramp.end(), frame.colors.begin());
 }
 
 // The values of one row of a frame: 8 bits each from giflib, 16 from our own wide decoder.
@@ -242,7 +197,7 @@ class GifStream {
                 }
                 continue;
             }
-            const uint64_t descriptorStart = input_.position();
+            const uint64_t descriptorStart = input_.offset();
             wide_.reset();
             if (DGifGetImageDesc(gif_.get()) == GIF_ERROR && !startWideFrame(descriptorStart)) {
                 inDescriptor = true;
@@ -298,9 +253,9 @@ class GifStream {
 
     // A GIF signature right after the trailer begins another file's screen, whose frames follow.
     Joined openJoinedScreen(DecodeError& why) {
-        const uint64_t start = input_.position();
+        const uint64_t start = input_.offset();
         uint8_t signature[kSignatureBytes] = {};
-        if (source_.readAt(start, signature, sizeof signature) != int64_t(sizeof signature) ||
+        if (readFully(source_, start, signature, sizeof signature) != int64_t(sizeof signature) ||
             !isGifSignature(signature))
             return Joined::No;
         ScreenDescriptor screen;
@@ -326,13 +281,13 @@ class GifStream {
     // read error, though no read failed. When that is what happened, and the size is one other
     // decoders accept, the frame's data is left to our own decoder.
     bool startWideFrame(uint64_t descriptorStart) {
-        if (gif_->Error != D_GIF_ERR_READ_FAILED || input_.endReached() || input_.readFailed())
-            return false;
+        if (gif_->Error != D_GIF_ERR_READ_FAILED || input_.ended() || input_.failed()) return false;
         const ColorMapObject* local = gif_->Image.ColorMap;
         const uint64_t tableBytes = local != nullptr ? uint64_t(3) * local->ColorCount : 0;
         const uint64_t codeSizeAt = descriptorStart + kImageDescriptorBytes + tableBytes;
         uint8_t codeSize = 0;
-        if (input_.position() != codeSizeAt + 1 || source_.readAt(codeSizeAt, &codeSize, 1) != 1 ||
+        if (input_.offset() != codeSizeAt + 1 ||
+            readFully(source_, codeSizeAt, &codeSize, 1) != 1 ||
             !WideLzwDecoder::acceptsCodeSize(codeSize))
             return false;
         const uint64_t pixels = uint64_t(gif_->Image.Width) * uint64_t(gif_->Image.Height);
@@ -403,7 +358,7 @@ class GifStream {
         const uint64_t end = source_.size();
         if (end < start + kImageDescriptorBytes) return "image descriptor";
         uint8_t flags = 0;
-        if (source_.readAt(start + kImageDescriptorBytes - 1, &flags, 1) != 1)
+        if (readFully(source_, start + kImageDescriptorBytes - 1, &flags, 1) != 1)
             return "image descriptor";
         const uint64_t tableBytes = (flags & 0x80) ? uint64_t(3) << ((flags & 0x07) + 1) : 0;
         if (end < start + kImageDescriptorBytes + tableBytes) return "local colour table";
@@ -411,12 +366,11 @@ class GifStream {
     }
 
     DecodeError libraryError(int code, const std::string& place) const {
-        if (input_.readFailed()) return makeError(ErrorCode::ReadFailed, "read error " + place);
-        if (code == D_GIF_ERR_NOT_GIF_FILE)
-            return makeError(ErrorCode::NotSupported, "not a GIF file");
+        if (input_.failed()) return readFailed(place);
+        if (code == D_GIF_ERR_NOT_GIF_FILE) return notFormat("GIF");
         if (code == D_GIF_ERR_NOT_ENOUGH_MEM)
             return makeError(ErrorCode::OutOfMemory, "not enough memory " + place);
-        if (input_.endReached()) return makeError(ErrorCode::Truncated, "truncated " + place);
+        if (input_.ended()) return makeError(ErrorCode::Truncated, "truncated " + place);
         // giflib reports a code size it refuses as a failed read; those above 11 remain here.
         if (code == D_GIF_ERR_READ_FAILED)
             return makeError(ErrorCode::Corrupt, "invalid LZW code size " + place);
@@ -426,7 +380,7 @@ class GifStream {
     }
 
     ByteSource& source_;
-    GifInput input_;
+    SequentialReader input_;
     ScreenDescriptor screen_;
     std::unique_ptr<GifFileType, GifCloser> gif_;
     std::unique_ptr<WideLzwDecoder> wide_;  // the current frame's decoder when giflib refuses it
@@ -438,7 +392,7 @@ class GifStream {
 struct IndexedLayout {
     std::vector<uint32_t> palette;
     std::array<uint8_t, kPastAnyTable + 1> lut{};  // frame value -> palette index
-    int fill = -1;                   // index for the screen outside the frame, -1 if none needed
+    int fill = -1;  // index for the screen outside the frame, -1 if none needed
 };
 
 // What decode will do for one page, settled from the records alone (no pixel data).
@@ -486,9 +440,7 @@ bool coversScreen(const FrameInfo& frame, int width, int height) {
 // Walks the records up to page `page` (and on to the end when `countPages`), skipping all
 // pixel data, and settles the page's size, format and frame.
 DecodeError planPage(ByteSource& source, int page, bool countPages, PagePlan& plan) {
-    if (page < 0)
-        return makeError(ErrorCode::NoSuchPage,
-                         "page " + std::to_string(page + 1) + " does not exist");
+    if (page < 0) return noSuchPage(page);
     GifStream stream(source);
     if (DecodeError error = stream.open()) return error;
 
@@ -521,19 +473,16 @@ DecodeError planPage(ByteSource& source, int page, bool countPages, PagePlan& pl
     if (frames <= page) {
         if (next == GifStream::Next::Broken && (frames == 0 || inDescriptor)) return why;
         if (frames == 0) return makeError(ErrorCode::Corrupt, "the GIF file holds no image");
-        std::string text = "page " + std::to_string(page + 1) + " does not exist: the file has " +
-                           pagesText(frames);
-        if (next == GifStream::Next::Broken) text += " (" + why.text + ")";
-        return makeError(ErrorCode::NoSuchPage, text);
+        DecodeError missing = noSuchPage(page, frames);
+        if (next == GifStream::Next::Broken) missing.text += " (" + why.text + ")";
+        return missing;
     }
     plan.pages = frames;
 
     plan.aspectByte = screen.aspectByte;
     plan.width = screen.width != 0 ? screen.width : first.left + first.width;
     plan.height = screen.height != 0 ? screen.height : first.top + first.height;
-    if (plan.width <= 0 || plan.height <= 0)
-        return makeError(ErrorCode::Corrupt, "invalid image size " + std::to_string(plan.width) +
-                                                 " x " + std::to_string(plan.height));
+    if (plan.width <= 0 || plan.height <= 0) return invalidImageSize(plan.width, plan.height);
     const bool covers = coversScreen(plan.frame, plan.width, plan.height);
     const bool alone = beneathEmpty || (covers && plan.frame.transparent < 0);
     // Wide values past a full table need a black entry that such a table has no room for.
@@ -641,43 +590,43 @@ struct InterlacePass {
 constexpr InterlacePass kInterlacePasses[4] = {{0, 8, 8}, {4, 8, 4}, {2, 4, 2}, {1, 2, 1}};
 constexpr InterlacePass kSequential = {0, 1, 1};
 
-// Told of each row as it lands; answers false to cancel.
+// Told of each row as it lands, and of each pass as it ends, in order; answers false to cancel.
 class RowListener {
   public:
     virtual ~RowListener() = default;
-    virtual bool rowDone(int pass, int frameRow, int span) = 0;
-    virtual bool passDone(int pass) = 0;
+    virtual bool rowDone(int frameRow, int span) = 0;
+    virtual bool passDone() = 0;
 };
 
-// The page's own frame: its rows are final (for their pass) as they land.
+// The page's own frame: its rows are final (for their pass) as they land, and at the end of a
+// pass so is the rest of the page.
 class PageProgress final : public RowListener {
   public:
     PageProgress(PageSink& sink, const FrameInfo& frame, int visibleRows, int height)
-        : sink_(sink), top_(frame.top), visibleRows_(visibleRows), height_(height) {}
-    bool rowDone(int pass, int frameRow, int span) override {
-        return sink_.progress(pass, 0, top_ + std::min(frameRow + span, visibleRows_));
+        : rows_(sink, height, RowReporter::Order::TopDown, 1),
+          top_(frame.top),
+          visibleRows_(visibleRows) {}
+    bool rowDone(int frameRow, int span) override {
+        return rows_.rowsDone(top_ + std::min(frameRow + span, visibleRows_));
     }
-    bool passDone(int pass) override { return sink_.progress(pass, 0, height_); }
+    bool passDone() override { return rows_.passDone(); }
 
   private:
-    PageSink& sink_;
+    RowReporter rows_;
     int top_;
     int visibleRows_;
-    int height_;
 };
 
 // An earlier frame: nothing is final yet, but the sink is asked now and then whether to go on.
 class CancelPoll final : public RowListener {
   public:
-    explicit CancelPoll(PageSink& sink) : sink_(sink) {}
-    bool rowDone(int, int, int) override {
-        return ++rows_ % kRowsBetweenPolls != 0 || sink_.progress(0, 0, 0);
-    }
-    bool passDone(int) override { return true; }
+    explicit CancelPoll(PageSink& sink)
+        : rows_(sink, 0, RowReporter::Order::TopDown, kRowsBetweenPolls) {}
+    bool rowDone(int, int) override { return rows_.poll(); }
+    bool passDone() override { return true; }
 
   private:
-    PageSink& sink_;
-    int rows_ = 0;
+    RowReporter rows_;
 };
 
 // Decodes the frame's rows in file order until its last visible row, painting each. A page's
@@ -700,15 +649,12 @@ DecodeError paintFrame(GifStream& stream, const FrameInfo& frame, FramePainter& 
             painter.paintRow(row, values);
             if (replicate) painter.replicate(row, order.span);
             ++visibleDone;
-            if (!listener.rowDone(pass, row, replicate ? order.span : 1))
-                return makeError(ErrorCode::Cancelled, "decoding was cancelled");
+            if (!listener.rowDone(row, replicate ? order.span : 1)) return cancelled();
         }
-        if (!listener.passDone(pass))
-            return makeError(ErrorCode::Cancelled, "decoding was cancelled");
+        if (!listener.passDone()) return cancelled();
     }
     for (; pass < passCount; ++pass)
-        if (!listener.passDone(pass))
-            return makeError(ErrorCode::Cancelled, "decoding was cancelled");
+        if (!listener.passDone()) return cancelled();
     const bool dataLeft = frame.width == 0 || frame.height == 0 || rowsRead < frame.height;
     if (!finalFrame && dataLeft) return stream.skipPixels(frame);
     return {};

@@ -2,7 +2,7 @@
 
 namespace oxim {
 
-WideLzwDecoder::WideLzwDecoder(GifByteInput& input, int codeSize, uint64_t pixels)
+WideLzwDecoder::WideLzwDecoder(SequentialReader& input, int codeSize, uint64_t pixels)
     : input_(input),
       minimumSize_(codeSize),
       clear_(1 << codeSize),

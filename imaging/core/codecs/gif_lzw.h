@@ -7,15 +7,9 @@
 #include <array>
 #include <cstdint>
 
-namespace oxim {
+#include "sequential_reader.h"
 
-// The bytes that follow the LZW code size byte, in file order.
-class GifByteInput {
-  public:
-    virtual ~GifByteInput() = default;
-    // Reads up to `count` bytes; answers how many were read (fewer only at the end of the data).
-    virtual int read(uint8_t* out, int count) = 0;
-};
+namespace oxim {
 
 class WideLzwDecoder {
   public:
@@ -28,8 +22,9 @@ class WideLzwDecoder {
 
     static bool acceptsCodeSize(int codeSize) { return codeSize >= 9 && codeSize <= 11; }
 
-    // `codeSize` is the frame's minimum code size (acceptsCodeSize), `pixels` its value count.
-    WideLzwDecoder(GifByteInput& input, int codeSize, uint64_t pixels);
+    // `input` is at the data blocks that follow the LZW code size byte; `codeSize` is the frame's
+    // minimum code size (acceptsCodeSize), `pixels` its value count.
+    WideLzwDecoder(SequentialReader& input, int codeSize, uint64_t pixels);
 
     // The next `count` values of the frame. Once its last value is out, the rest of its data
     // blocks are skipped, so the next record can be read.
@@ -49,7 +44,7 @@ class WideLzwDecoder {
     uint16_t pushString(int code);
     Status takeCode(int code);
 
-    GifByteInput& input_;
+    SequentialReader& input_;
     int minimumSize_;
     int clear_;
     int end_;

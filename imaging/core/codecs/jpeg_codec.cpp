@@ -24,6 +24,8 @@
 
 #include "../codec_registry.h"
 #include "../colour/colour_converter.h"
+#include "codec_errors.h"
+#include "standard_palettes.h"
 
 namespace oxim {
 namespace {
@@ -137,6 +139,10 @@ Session& sessionOf(j_decompress_ptr cinfo) {
 [[noreturn]] void haltSession(Session& s, Halt why) {
     s.halt = why;
     std::longjmp(s.jump, 1);
+}
+
+Clock::time_point now(const Session& s) {
+    return s.options.clock ? s.options.clock() : Clock::now();
 }
 
 // ---- libjpeg hooks ------------------------------------------------------------------------
@@ -440,7 +446,7 @@ void outputPass(Session& s, int pass, int scan) {
     if (!jpeg_start_output(&s.cinfo, scan)) haltSession(s, Halt::Stalled);
     readPass(s, pass);
     if (!jpeg_finish_output(&s.cinfo)) haltSession(s, Halt::Stalled);
-    s.lastPassEnd = Clock::now();
+    s.lastPassEnd = now(s);
 }
 
 // Buffered-image mode: a first picture once the first scan is in, another whenever a scan ends
@@ -457,7 +463,7 @@ void decodePassByPass(Session& s) {
         if (status == JPEG_REACHED_EOI) break;
         if (status == JPEG_SUSPENDED) haltSession(s, Halt::Stalled);
         if (status == JPEG_SCAN_COMPLETED &&
-            (pass == 0 || Clock::now() - s.lastPassEnd >= kPassInterval)) {
+            (pass == 0 || now(s) - s.lastPassEnd >= kPassInterval)) {
             shownScan = c->input_scan_number;
             outputPass(s, pass++, shownScan);
         }
@@ -522,7 +528,7 @@ std::string tidyLibraryText(const char* text) {
 }
 
 std::string rowOf(const Session& s, int row) {
-    return "row " + std::to_string(row) + " of " + std::to_string(s.cinfo.output_height);
+    return oxim::rowOf(row, s.cinfo.output_height);
 }
 
 // "at row 96 of 200", "at row 96 of 200 in scan 3", "after scan 4".
@@ -572,13 +578,13 @@ DecodeError libraryError(const Session& s) {
     const std::string text = tidyLibraryText(s.libraryText);
     switch (s.libraryCode) {
         case JERR_NO_SOI:
-            return makeError(ErrorCode::NotSupported, "not a JPEG file");
+            return notFormat("JPEG");
         case JERR_INPUT_EMPTY:
             return makeError(ErrorCode::Truncated, "the file is empty");
         case JERR_INPUT_EOF:
             return makeError(ErrorCode::Truncated, "the JPEG data ends early");
         case JERR_FILE_READ:
-            return makeError(ErrorCode::ReadFailed, "the file cannot be read");
+            return readFailed();
         case JERR_OUT_OF_MEMORY:
             return makeError(ErrorCode::OutOfMemory, "not enough memory to decode the JPEG");
         case JERR_IMAGE_TOO_BIG:
@@ -595,9 +601,7 @@ DecodeError libraryError(const Session& s) {
         case JERR_EMPTY_IMAGE:
             if (s.cinfo.image_width > 0 && s.cinfo.image_height > 0)
                 return makeError(ErrorCode::Corrupt, "the JPEG frame has no colour components");
-            return makeError(ErrorCode::Corrupt, "invalid image size " +
-                                                     std::to_string(s.cinfo.image_width) + " x " +
-                                                     std::to_string(s.cinfo.image_height));
+            return invalidImageSize(s.cinfo.image_width, s.cinfo.image_height);
         case JERR_BAD_PRECISION:
             return makeError(
                 ErrorCode::Unsupported,
@@ -641,10 +645,9 @@ std::string corruptionText(const Session& s) {
 DecodeError sessionResult(const Session& s) {
     switch (s.halt) {
         case Halt::Cancelled:
-            return makeError(ErrorCode::Cancelled, "decoding was cancelled");
+            return cancelled();
         case Halt::ReadFailed:
-            return makeError(ErrorCode::ReadFailed,
-                             "the file cannot be read at byte " + std::to_string(s.readOffset));
+            return readFailed("at byte " + std::to_string(s.readOffset));
         default:
             break;
     }
@@ -670,11 +673,6 @@ DecodeError sessionResult(const Session& s) {
     return DecodeError::success();
 }
 
-DecodeError noSuchPage(int page) {
-    return makeError(ErrorCode::NoSuchPage,
-                     "page " + std::to_string(page + 1) + " does not exist: the file has 1 page");
-}
-
 DecodeError unsupportedComponents(const jpeg_decompress_struct& c) {
     return makeError(ErrorCode::Unsupported,
                      "unsupported JPEG with " + std::to_string(c.num_components) +
@@ -693,11 +691,6 @@ void readDensity(const jpeg_decompress_struct& c, ImageInfo& info) {
 
 int scaledDimension(int size, int scaleNum) {
     return static_cast<int>((int64_t(size) * scaleNum + 7) / 8);
-}
-
-void fillGreyPalette(Raster& raster) {
-    raster.palette.resize(256);
-    for (uint32_t v = 0; v < 256; ++v) raster.palette[v] = 0xFF000000u | (v * 0x010101u);
 }
 
 // The converter from the page's embedded profile, or for CMYK the default one. RGB is
@@ -731,7 +724,7 @@ class JpegCodec final : public Codec {
     }
 
     DecodeError readInfo(ByteSource& source, int page, ImageInfo& info) const override {
-        if (page != 0) return noSuchPage(page);
+        if (page != 0) return noSuchPage(page, 1);
         Session s(source, kHeaderChunkBytes);
         if (!runGuarded(s, openStep)) return sessionResult(s);
         s.headerRead = true;
@@ -749,7 +742,7 @@ class JpegCodec final : public Codec {
 
     DecodeError decode(ByteSource& source, int page, PageSink& sink,
                        const DecodeOptions& options) const override {
-        if (page != 0) return noSuchPage(page);
+        if (page != 0) return noSuchPage(page, 1);
         Session s(source, kDecodeChunkBytes);
         s.wantProfile = true;
         if (!runGuarded(s, openStep)) return sessionResult(s);
@@ -774,7 +767,7 @@ class JpegCodec final : public Codec {
             return refusal;
         }
         if (s.plan.format == PixelFormat::Indexed8) {
-            fillGreyPalette(*raster);
+            raster->palette = greyRamp(256);
             if (s.colour) s.colour->convertPalette(raster->palette);
         }
         s.sink = &sink;

@@ -10,6 +10,10 @@
 
 #include "../byte_reader.h"
 #include "../codec_registry.h"
+#include "codec_errors.h"
+#include "row_reporter.h"
+#include "sequential_reader.h"
+#include "standard_palettes.h"
 
 namespace oxim {
 
@@ -19,17 +23,7 @@ constexpr size_t kHeaderSize = 128;
 constexpr uint8_t kManufacturer = 0x0A;
 constexpr uint8_t kPaletteMarker = 0x0C;
 constexpr size_t kPalette256Bytes = 768;
-constexpr int kRowsPerProgress = 8;
-constexpr size_t kReadChunk = 64 * 1024;
-
-constexpr uint32_t kOpaque = 0xFF000000u;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-
-// The CGA's sixteen colours, which are also the EGA's palette after a reset (6 is brown).
-constexpr std::array<uint32_t, 16> kRgbiColours = {
-    0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
-    0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF};
+constexpr int kRowsPerReport = 8;
 
 enum class Layout {
     Mono,       // 1 bit x 1 plane
@@ -86,13 +80,8 @@ bool layoutFor(uint8_t bits, uint8_t planes, Layout& layout) {
     return true;
 }
 
-std::string counted(int n, const char* noun) {
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 DecodeError parseHeader(std::span<const uint8_t> bytes, Header& h) {
-    if (bytes.empty() || bytes[0] != kManufacturer)
-        return makeError(ErrorCode::NotSupported, "not a PCX file");
+    if (bytes.empty() || bytes[0] != kManufacturer) return notFormat("PCX");
     if (bytes.size() < kHeaderSize)
         return makeError(ErrorCode::Truncated,
                          "the PCX header is cut short: " + std::to_string(bytes.size()) + " of " +
@@ -121,8 +110,8 @@ DecodeError parseHeader(std::span<const uint8_t> bytes, Header& h) {
                          "unsupported PCX encoding " + std::to_string(h.encoding));
     if (!knownDepth(h.bitsPerPixel) || !layoutFor(h.bitsPerPixel, h.planes, h.layout))
         return makeError(ErrorCode::Unsupported,
-                         "unsupported PCX layout: " + counted(h.bitsPerPixel, "bit") + " x " +
-                             counted(h.planes, "plane"));
+                         "unsupported PCX layout: " + counted(h.bitsPerPixel, "bit", "bits") +
+                             " x " + counted(h.planes, "plane", "planes"));
     if (xMax < xMin || yMax < yMin)
         return makeError(ErrorCode::Corrupt, "invalid PCX window: x from " + std::to_string(xMin) +
                                                  " to " + std::to_string(xMax) + ", y from " +
@@ -133,8 +122,9 @@ DecodeError parseHeader(std::span<const uint8_t> bytes, Header& h) {
     const uint64_t needed = (uint64_t(h.width) * h.bitsPerPixel + 7) / 8;
     if (h.bytesPerLine < needed)
         return makeError(ErrorCode::Corrupt, "bytes per line " + std::to_string(h.bytesPerLine) +
-                                                 " is too small for " + counted(h.width, "pixel") +
-                                                 " of " + counted(h.bitsPerPixel, "bit") + " (" +
+                                                 " is too small for " +
+                                                 counted(h.width, "pixel", "pixels") + " of " +
+                                                 counted(h.bitsPerPixel, "bit", "bits") + " (" +
                                                  std::to_string(needed) + " needed)");
     return {};
 }
@@ -144,7 +134,7 @@ DecodeError readHeader(ByteSource& source, PcxExtent extent, Header& h) {
     const uint64_t available = extent.end > extent.begin ? extent.end - extent.begin : 0;
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kHeaderSize, available));
     const int64_t got = wanted ? readFully(source, extent.begin, bytes.data(), wanted) : 0;
-    if (got < 0) return makeError(ErrorCode::ReadFailed, "the PCX header cannot be read");
+    if (got < 0) return readFailed();
     return parseHeader(std::span<const uint8_t>(bytes.data(), static_cast<size_t>(got)), h);
 }
 
@@ -176,7 +166,7 @@ int64_t coloursOf(const Header& h) {
 // ---- palettes --------------------------------------------------------------------------------
 
 uint32_t colourFrom(const uint8_t* rgb) {
-    return kOpaque | (uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | rgb[2];
+    return opaqueColour(rgb[0], rgb[1], rgb[2]);
 }
 
 uint32_t headerColour(const Header& h, int index) {
@@ -204,7 +194,7 @@ std::vector<uint32_t> monoPalette(const Header& h) {
     const uint32_t zero = headerColour(h, 0);
     const uint32_t one = headerColour(h, 1);
     if (storesHeaderColours(h) && clearlyApart(zero, one)) return {zero, one};
-    return {kBlack, kWhite};
+    return {kOpaqueBlack, kOpaqueWhite};
 }
 
 // For a CGA picture PC Paintbrush stores the card's settings, not colours: the background
@@ -222,15 +212,12 @@ std::vector<uint32_t> cgaPalette(const Header& h) {
     if (storesHeaderColours(h) && !holdsCgaSettings(h))
         return {headerColour(h, 0), headerColour(h, 1), headerColour(h, 2), headerColour(h, 3)};
     const uint8_t settings = h.palette16[3];
-    std::array<int, 3> foreground = {2, 4, 6};
+    CgaSet set = CgaSet::GreenRedBrown;
     if (settings & 0x80)
-        foreground = {3, 4, 7};
+        set = CgaSet::CyanRedGrey;
     else if (settings & 0x40)
-        foreground = {3, 5, 7};
-    const int intensity = (settings & 0x20) ? 8 : 0;
-    std::vector<uint32_t> palette = {kRgbiColours[h.palette16[0] >> 4]};
-    for (int index : foreground) palette.push_back(kRgbiColours[index + intensity]);
-    return palette;
+        set = CgaSet::CyanMagentaGrey;
+    return cgaFourColours(set, (settings & 0x20) != 0, h.palette16[0] >> 4);
 }
 
 // Up to sixteen colours from the header. Version 0 showed the EGA's fixed colours and version 3
@@ -240,78 +227,16 @@ std::vector<uint32_t> headerPalette(const Header& h, int count) {
     const bool usable = (h.version == 2 || storesHeaderColours(h)) &&
                         std::any_of(h.palette16.begin(), used, [](uint8_t b) { return b != 0; });
     std::vector<uint32_t> palette(count);
-    for (int i = 0; i < count; ++i) palette[i] = usable ? headerColour(h, i) : kRgbiColours[i];
-    return palette;
-}
-
-std::vector<uint32_t> greyPalette() {
-    std::vector<uint32_t> palette(256);
-    for (uint32_t v = 0; v < 256; ++v) palette[v] = kOpaque | (v << 16) | (v << 8) | v;
+    for (int i = 0; i < count; ++i) palette[i] = usable ? headerColour(h, i) : kCgaColours[i];
     return palette;
 }
 
 // ---- reading the data ------------------------------------------------------------------------
 
-// Buffered sequential reads of [begin, end) of a source.
-class RangeReader {
-  public:
-    RangeReader(ByteSource& source, uint64_t begin, uint64_t end)
-        : source_(source), next_(begin), end_(std::max(begin, end)) {}
-
-    // The buffered bytes not consumed yet, refilled first when there are none; empty at the end
-    // of the range or when the source fails.
-    std::span<const uint8_t> pending() {
-        if (pos_ == fill_ && !refill()) return {};
-        return {buffer_.data() + pos_, fill_ - pos_};
-    }
-    void consume(size_t count) { pos_ += count; }
-
-    // Copies up to `count` bytes; answers how many there were.
-    size_t read(uint8_t* out, size_t count) {
-        size_t done = 0;
-        while (done < count && (pos_ < fill_ || refill())) {
-            const size_t n = std::min(count - done, fill_ - pos_);
-            std::memcpy(out + done, buffer_.data() + pos_, n);
-            pos_ += n;
-            done += n;
-        }
-        return done;
-    }
-
-    bool failed() const { return failed_; }
-    // Where the next byte comes from.
-    uint64_t offset() const { return next_ - (fill_ - pos_); }
-
-  private:
-    bool refill() {
-        if (failed_ || next_ >= end_) return false;
-        if (buffer_.empty()) buffer_.resize(kReadChunk);
-        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), end_ - next_));
-        const int64_t got = source_.readAt(next_, buffer_.data(), wanted);
-        if (got < 0) failed_ = true;
-        if (got <= 0) {
-            end_ = next_;  // the source ended (or failed) before the range did
-            return false;
-        }
-        pos_ = 0;
-        fill_ = static_cast<size_t>(got);
-        next_ += fill_;
-        return true;
-    }
-
-    ByteSource& source_;
-    uint64_t next_;
-    uint64_t end_;
-    std::vector<uint8_t> buffer_;
-    size_t pos_ = 0;
-    size_t fill_ = 0;
-    bool failed_ = false;
-};
-
 // Scan lines of planes x bytesPerLine bytes, run-length decoded when the file is compressed.
 class ScanLineDecoder {
   public:
-    ScanLineDecoder(RangeReader& in, bool compressed) : in_(in), compressed_(compressed) {}
+    ScanLineDecoder(SequentialReader& in, bool compressed) : in_(in), compressed_(compressed) {}
 
     // Fills `line`; false when the data ends first. Encoders let runs reach across planes and
     // scan lines, so the rest of a run that overflows this line begins the next one.
@@ -327,7 +252,7 @@ class ScanLineDecoder {
                 runLeft_ -= n;
                 continue;
             }
-            const auto bytes = in_.pending();
+            const auto bytes = in_.peek();
             if (bytes.empty()) return false;
             const uint8_t* p = bytes.data();
             const uint8_t* const last = p + bytes.size();
@@ -357,23 +282,19 @@ class ScanLineDecoder {
                     runLeft_ = count - n;
                 }
             }
-            in_.consume(size_t(p - bytes.data()));
+            in_.skip(size_t(p - bytes.data()));
         }
         return true;
     }
 
   private:
-    RangeReader& in_;
+    SequentialReader& in_;
     bool compressed_;
     uint8_t runValue_ = 0;
     size_t runLeft_ = 0;
     bool awaitingValue_ = false;
     size_t awaitedCount_ = 0;
 };
-
-DecodeError readFailed() {
-    return makeError(ErrorCode::ReadFailed, "the file cannot be read");
-}
 
 std::vector<uint32_t> coloursFrom(std::span<const uint8_t> rgb) {
     std::vector<uint32_t> palette(rgb.size() / 3);
@@ -407,12 +328,12 @@ DecodeError findPalette256(ByteSource& source, PcxExtent extent, const Header& h
             return readPalette256(source, extent.end - kPalette256Bytes, palette);
     }
 
-    RangeReader in(source, extent.begin + kHeaderSize, extent.end);
+    SequentialReader in(source, extent.begin + kHeaderSize, extent.end);
     ScanLineDecoder lines(in, h.encoding == 1);
     for (int y = 0; y < h.height; ++y) {
         if (!lines.fill(line)) {
             if (in.failed()) return readFailed();
-            palette = greyPalette();  // the rows themselves will report the truncation
+            palette = greyRamp(256);  // the rows themselves will report the truncation
             return {};
         }
     }
@@ -427,7 +348,7 @@ DecodeError findPalette256(ByteSource& source, PcxExtent extent, const Header& h
                                                        " of 768 bytes");
         return readPalette256(source, dataEnd + 1, palette);
     }
-    palette = greyPalette();
+    palette = greyRamp(256);
     return {};
 }
 
@@ -517,23 +438,17 @@ void storeRow(const Header& h, const uint8_t* line, uint8_t* out) {
 
 DecodeError decodeRows(ByteSource& source, PcxExtent extent, const Header& h, Raster& raster,
                        PageSink& sink, std::span<uint8_t> line) {
-    RangeReader in(source, extent.begin + kHeaderSize, extent.end);
+    SequentialReader in(source, extent.begin + kHeaderSize, extent.end);
     ScanLineDecoder lines(in, h.encoding == 1);
-    int reported = 0;
+    RowReporter rows(sink, h.height, RowReporter::Order::TopDown, kRowsPerReport);
     for (int y = 0; y < h.height; ++y) {
         if (!lines.fill(line)) {
-            if (y > reported && !sink.progress(0, 0, y))
-                return makeError(ErrorCode::Cancelled, "decoding was cancelled");
+            if (!rows.rowsDone(y, true)) return cancelled();
             if (in.failed()) return readFailed();
-            return makeError(ErrorCode::Truncated, "truncated at row " + std::to_string(y) +
-                                                       " of " + std::to_string(h.height));
+            return truncatedAtRow(y, h.height);
         }
         storeRow(h, line.data(), raster.row(y));
-        if (y + 1 - reported >= kRowsPerProgress || y + 1 == h.height) {
-            if (!sink.progress(0, 0, y + 1))
-                return makeError(ErrorCode::Cancelled, "decoding was cancelled");
-            reported = y + 1;
-        }
+        if (!rows.rowsDone(y + 1, y + 1 == h.height)) return cancelled();
     }
     return {};
 }
@@ -561,9 +476,7 @@ class PcxCodec final : public Codec {
 
   private:
     static DecodeError checkPage(int page) {
-        if (page == 0) return {};
-        return makeError(ErrorCode::NoSuchPage, "page " + std::to_string(int64_t(page) + 1) +
-                                                    " does not exist: a PCX file holds one image");
+        return page == 0 ? DecodeError{} : noSuchPage(page, 1);
     }
 };
 
@@ -585,18 +498,6 @@ bool looksLikePcxHeader(std::span<const uint8_t> head) {
         return false;
     constexpr size_t kPlanesAt = 65;
     return head.size() <= kPlanesAt || (head[kPlanesAt] >= 1 && head[kPlanesAt] <= 4);
-}
-
-int64_t readFully(ByteSource& source, uint64_t offset, void* buffer, size_t count) {
-    auto* out = static_cast<uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        const int64_t got = source.readAt(offset + done, out + done, count - done);
-        if (got < 0) return -1;
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<int64_t>(done);
 }
 
 DecodeError readPcxInfo(ByteSource& source, PcxExtent extent, ImageInfo& info) {

@@ -28,8 +28,4 @@ DecodeError readPcxInfo(ByteSource& source, PcxExtent extent, ImageInfo& info);
 // Decodes the image in `extent` into `sink`, reporting progress as rows become final.
 DecodeError decodePcx(ByteSource& source, PcxExtent extent, PageSink& sink);
 
-// Reads `count` bytes at `offset`, asking again after short reads; answers how many were read
-// (fewer only at the end of the data), or -1 when the source fails.
-int64_t readFully(ByteSource& source, uint64_t offset, void* buffer, size_t count);
-
 }  // namespace oxim

@@ -21,6 +21,10 @@
 
 #include "../byte_reader.h"
 #include "../codec_registry.h"
+#include "codec_errors.h"
+#include "row_reporter.h"
+#include "sequential_reader.h"
+#include "standard_palettes.h"
 
 namespace oxim {
 namespace {
@@ -30,7 +34,6 @@ constexpr size_t kOldHeaderBytes = 11;
 constexpr size_t kHeaderBytes = 17;
 constexpr uint8_t kExtendedMark = 0xFF;
 constexpr size_t kBlockHeaderBytes = 5;
-constexpr size_t kUnpackedChunkBytes = 64 * 1024;
 
 enum PaletteType : uint16_t {
     kNoPalette = 0,
@@ -40,73 +43,12 @@ enum PaletteType : uint16_t {
     kVgaPalette = 4,   // 6-bit red, green, blue triples
 };
 
-// The 16 colours of the CGA text palette, which PCjr and EGA defaults share.
-constexpr std::array<uint32_t, 16> kCgaColours = {
-    0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
-    0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
-};
+// The CGA palette numbers 0..5: the three sets, then the same in light colours.
+constexpr unsigned kCgaPaletteNumbers = 6;
+constexpr unsigned kCgaDefaultNumber = 4;  // what the BIOS sets for 320 x 200 in 4 colours
 
-// Colours 1..3 of the CGA 4-colour palettes, low then high intensity; colour 0 is the background.
-constexpr std::array<std::array<uint8_t, 3>, 6> kCgaPaletteSets = {{
-    {2, 4, 6},     // green, red, brown
-    {3, 5, 7},     // cyan, magenta, light grey
-    {3, 4, 7},     // cyan, red, light grey
-    {10, 12, 14},  // light green, light red, yellow
-    {11, 13, 15},  // light cyan, light magenta, white
-    {11, 12, 15},  // light cyan, light red, white
-}};
-constexpr int kCgaDefaultSet = 4;  // what the BIOS sets for 320 x 200 in 4 colours
-
-uint32_t argb(unsigned r, unsigned g, unsigned b) {
-    return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
-}
-
-uint8_t vgaLevel(unsigned sixBit) {
-    return uint8_t(((sixBit & 63) * 255 + 31) / 63);
-}
-
-uint32_t vgaColour(unsigned r, unsigned g, unsigned b) {
-    return argb(vgaLevel(r), vgaLevel(g), vgaLevel(b));
-}
-
-// EGA colour bits: 0..2 blue, green, red at two thirds, 3..5 the same at one third.
-uint32_t egaColour(unsigned code) {
-    auto channel = [code](int strong, int weak) {
-        return 0xAAu * ((code >> strong) & 1) + 0x55u * ((code >> weak) & 1);
-    };
-    return argb(channel(2, 5), channel(1, 4), channel(0, 3));
-}
-
-// The palette a VGA loads for its 256-colour mode: the 16 CGA colours, 16 greys, then nine
-// rings of 24 hues (three brightnesses, three saturations each), then 8 blacks.
-std::vector<uint32_t> vgaDefaultPalette() {
-    std::vector<uint32_t> palette(kCgaColours.begin(), kCgaColours.end());
-    static const uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-    for (uint8_t g : greys) palette.push_back(vgaColour(g, g, g));
-    static const uint8_t rings[9][5] = {
-        {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-        {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-        {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
-    };
-    for (const auto& level : rings) {
-        // Around the hue circle from blue: one channel climbs or falls a level at a time.
-        int rgb[3] = {0, 0, 4};
-        const int moves[6][2] = {{0, +1}, {2, -1}, {1, +1}, {0, -1}, {2, +1}, {1, -1}};
-        for (const auto& move : moves) {
-            for (int step = 0; step < 4; ++step) {
-                palette.push_back(vgaColour(level[rgb[0]], level[rgb[1]], level[rgb[2]]));
-                rgb[move[0]] += move[1];
-            }
-        }
-    }
-    palette.resize(256, 0xFF000000u);
-    return palette;
-}
-
-std::vector<uint32_t> cgaFourColours(int set, unsigned background) {
-    std::vector<uint32_t> palette = {kCgaColours[background & 15]};
-    for (uint8_t colour : kCgaPaletteSets[set]) palette.push_back(kCgaColours[colour]);
-    return palette;
+std::vector<uint32_t> cgaPaletteNumbered(unsigned number, unsigned background) {
+    return cgaFourColours(CgaSet(number % 3), number >= 3, background);
 }
 
 // Without a palette the picture shows in the colours its display mode starts with; the colour
@@ -114,9 +56,9 @@ std::vector<uint32_t> cgaFourColours(int set, unsigned background) {
 std::vector<uint32_t> defaultPalette(int colours) {
     switch (colours) {
         case 2:
-            return {0xFF000000u, 0xFFFFFFFFu};
+            return {kOpaqueBlack, kOpaqueWhite};
         case 4:
-            return cgaFourColours(kCgaDefaultSet, 0);
+            return cgaPaletteNumbered(kCgaDefaultNumber, 0);
         case 256:
             return vgaDefaultPalette();
         default:
@@ -146,13 +88,13 @@ DecodeError cgaPalette(std::span<const uint8_t> data, int colours, std::vector<u
     const unsigned background = data[1] & 15;
     if (colours == 2) {
         // CGA's 2-colour mode draws in the colour the border register names, on black.
-        out = {0xFF000000u, kCgaColours[background]};
+        out = {kOpaqueBlack, kCgaColours[background]};
         return {};
     }
-    if (set >= kCgaPaletteSets.size())
+    if (set >= kCgaPaletteNumbers)
         return makeError(ErrorCode::Corrupt,
                          "CGA palette number " + std::to_string(set) + " is not one of 0 to 5");
-    out = cgaFourColours(int(set), background);
+    out = cgaPaletteNumbered(set, background);
     return {};
 }
 
@@ -218,15 +160,6 @@ DecodeError checkLayout(int bits, int planes) {
                                                  (bits == 1 ? " bit" : " bits"));
 }
 
-int64_t readAt(ByteSource& source, uint64_t offset, uint8_t* out, size_t count) {
-    if (count == 0) return 0;
-    return source.readAt(offset, out, count);
-}
-
-DecodeError readFailed() {
-    return makeError(ErrorCode::ReadFailed, "the file cannot be read");
-}
-
 DecodeError truncatedHeader(int64_t got, size_t need) {
     return makeError(ErrorCode::Truncated, "truncated in the header: " + std::to_string(got) +
                                                " of " + std::to_string(need) + " bytes");
@@ -234,10 +167,9 @@ DecodeError truncatedHeader(int64_t got, size_t need) {
 
 DecodeError readHeader(ByteSource& source, PicHeader& header) {
     uint8_t head[kHeaderBytes] = {};
-    const int64_t got = readAt(source, 0, head, sizeof head);
+    const int64_t got = readFully(source, 0, head, sizeof head);
     if (got < 0) return readFailed();
-    if (got < 2 || (head[0] | (head[1] << 8)) != kMagic)
-        return makeError(ErrorCode::NotSupported, "not a PIC file");
+    if (got < 2 || (head[0] | (head[1] << 8)) != kMagic) return notFormat("PIC");
     if (size_t(got) < kOldHeaderBytes) return truncatedHeader(got, kOldHeaderBytes);
     const bool extended = size_t(got) > kOldHeaderBytes && head[kOldHeaderBytes] == kExtendedMark;
     if (extended && size_t(got) < kHeaderBytes) return truncatedHeader(got, kHeaderBytes);
@@ -250,8 +182,7 @@ DecodeError readHeader(ByteSource& source, PicHeader& header) {
     header.bitsPerPlane = planeInfo & 15;
     header.planes = (planeInfo >> 4) + 1;
     if (header.width == 0 || header.height == 0)
-        return makeError(ErrorCode::Corrupt, "invalid image size " + std::to_string(header.width) +
-                                                 " x " + std::to_string(header.height));
+        return invalidImageSize(header.width, header.height);
     if (DecodeError error = checkLayout(header.bitsPerPlane, header.planes)) return error;
 
     uint16_t paletteType = kNoPalette;
@@ -261,7 +192,7 @@ DecodeError readHeader(ByteSource& source, PicHeader& header) {
         reader.skip(2);  // the mark and the video mode, which the bit depth already implies
         paletteType = reader.u16le();
         paletteData.resize(reader.u16le());
-        const int64_t n = readAt(source, kHeaderBytes, paletteData.data(), paletteData.size());
+        const int64_t n = readFully(source, kHeaderBytes, paletteData.data(), paletteData.size());
         if (n < 0) return readFailed();
         if (size_t(n) < paletteData.size())
             return makeError(ErrorCode::Truncated,
@@ -272,17 +203,15 @@ DecodeError readHeader(ByteSource& source, PicHeader& header) {
     return buildPalette(paletteType, paletteData, header.colours(), header.palette);
 }
 
-DecodeError noSuchPage(int page) {
-    return makeError(ErrorCode::NoSuchPage,
-                     "page " + std::to_string(page + 1) + " does not exist: the file has 1 page");
-}
-
 // Takes the unpacked pixel stream in file order and spreads each finished row into the raster,
 // reporting every row. Each plane is one pass: after plane p the raster holds bits 0..p.
 class PixelStream {
   public:
     PixelStream(const PicHeader& header, Raster& raster, PageSink& sink)
-        : header_(header), raster_(raster), sink_(sink), row_(header.rowBytes()) {}
+        : header_(header),
+          raster_(raster),
+          rows_(sink, header.height, RowReporter::Order::BottomUp, 1),
+          row_(header.rowBytes()) {}
 
     bool complete() const { return plane_ == header_.planes; }
 
@@ -307,12 +236,11 @@ class PixelStream {
     }
 
     DecodeError truncated() const {
-        std::string text = "truncated at row " + std::to_string(storedRows_) + " of " +
-                           std::to_string(header_.height);
+        DecodeError error = truncatedAtRow(storedRows_, header_.height);
         if (header_.planes > 1)
-            text +=
+            error.text +=
                 " in plane " + std::to_string(plane_ + 1) + " of " + std::to_string(header_.planes);
-        return makeError(ErrorCode::Truncated, std::move(text));
+        return error;
     }
 
   private:
@@ -322,10 +250,11 @@ class PixelStream {
         filled_ = 0;
         spreadRow(raster_.row(header_.height - 1 - storedRows_));
         ++storedRows_;
-        const bool more = sink_.progress(plane_, header_.height - storedRows_, header_.height);
+        const bool more = rows_.rowsDone(storedRows_);
         if (storedRows_ == header_.height) {
             storedRows_ = 0;
             ++plane_;
+            rows_.nextPass();
         }
         return more;
     }
@@ -348,7 +277,7 @@ class PixelStream {
 
     const PicHeader& header_;
     Raster& raster_;
-    PageSink& sink_;
+    RowReporter rows_;  // every row, as each plane is one pass
     std::vector<uint8_t> row_;
     size_t filled_ = 0;
     int plane_ = 0;
@@ -377,29 +306,22 @@ BlockResult unpackBlock(std::span<const uint8_t> body, uint8_t marker, PixelStre
     return BlockResult::Done;
 }
 
-DecodeError cancelled() {
-    return makeError(ErrorCode::Cancelled, "decoding was cancelled");
-}
-
-DecodeError decodeUnpacked(ByteSource& source, uint64_t offset, PixelStream& pixels) {
-    std::vector<uint8_t> chunk(kUnpackedChunkBytes);
+DecodeError decodeUnpacked(SequentialReader& data, PixelStream& pixels) {
     while (!pixels.complete()) {
-        const int64_t n = readAt(source, offset, chunk.data(), chunk.size());
-        if (n < 0) return readFailed();
-        if (n == 0) return pixels.truncated();
-        if (!pixels.append(std::span<const uint8_t>(chunk.data(), size_t(n)))) return cancelled();
-        offset += uint64_t(n);
+        const auto bytes = data.peek();
+        if (data.failed()) return readFailed();
+        if (bytes.empty()) return pixels.truncated();
+        if (!pixels.append(bytes)) return cancelled();
+        data.skip(bytes.size());
     }
     return {};
 }
 
-DecodeError decodeBlocks(ByteSource& source, uint64_t offset, int blockCount, PixelStream& pixels) {
-    std::vector<uint8_t> body;
+DecodeError decodeBlocks(SequentialReader& data, int blockCount, PixelStream& pixels) {
     for (int block = 1; block <= blockCount && !pixels.complete(); ++block) {
-        uint8_t head[kBlockHeaderBytes];
-        const int64_t got = readAt(source, offset, head, sizeof head);
-        if (got < 0) return readFailed();
-        if (size_t(got) < sizeof head) return pixels.truncated();
+        const auto head = data.take(kBlockHeaderBytes);
+        if (data.failed()) return readFailed();
+        if (head.size() < kBlockHeaderBytes) return pixels.truncated();
         ByteReader reader(head);
         const uint16_t blockBytes = reader.u16le();
         reader.skip(2);  // the unpacked size: the picture's own size bounds the stream instead
@@ -408,11 +330,11 @@ DecodeError decodeBlocks(ByteSource& source, uint64_t offset, int blockCount, Pi
             return makeError(ErrorCode::Corrupt, "block " + std::to_string(block) + " declares " +
                                                      std::to_string(blockBytes) +
                                                      " bytes, less than its 5-byte header");
-        body.resize(blockBytes - kBlockHeaderBytes);
-        const int64_t n = readAt(source, offset + kBlockHeaderBytes, body.data(), body.size());
-        if (n < 0) return readFailed();
-        const bool whole = size_t(n) == body.size();
-        switch (unpackBlock(std::span<const uint8_t>(body.data(), size_t(n)), marker, pixels)) {
+        const size_t bodyBytes = blockBytes - kBlockHeaderBytes;
+        const auto body = data.take(bodyBytes);
+        if (data.failed()) return readFailed();
+        const bool whole = body.size() == bodyBytes;
+        switch (unpackBlock(body, marker, pixels)) {
             case BlockResult::Stopped:
                 return cancelled();
             case BlockResult::CutRun:
@@ -424,7 +346,6 @@ DecodeError decodeBlocks(ByteSource& source, uint64_t offset, int blockCount, Pi
                 break;
         }
         if (!whole && !pixels.complete()) return pixels.truncated();
-        offset += blockBytes;
     }
     return pixels.complete() ? DecodeError{} : pixels.truncated();
 }
@@ -444,7 +365,7 @@ class PicCodec final : public Codec {
     }
 
     DecodeError readInfo(ByteSource& source, int page, ImageInfo& info) const override {
-        if (page != 0) return noSuchPage(page);
+        if (page != 0) return noSuchPage(page, 1);
         PicHeader header;
         if (DecodeError error = readHeader(source, header)) return error;
         info.width = header.width;
@@ -460,7 +381,7 @@ class PicCodec final : public Codec {
 
     DecodeError decode(ByteSource& source, int page, PageSink& sink,
                        const DecodeOptions&) const override {
-        if (page != 0) return noSuchPage(page);
+        if (page != 0) return noSuchPage(page, 1);
         PicHeader header;
         if (DecodeError error = readHeader(source, header)) return error;
         DecodeError error;
@@ -469,14 +390,13 @@ class PicCodec final : public Codec {
         raster->palette = header.palette;
 
         PixelStream pixels(header, *raster, sink);
-        uint8_t countBytes[2];
-        const int64_t got = readAt(source, header.dataOffset, countBytes, sizeof countBytes);
-        if (got < 0) return readFailed();
-        if (size_t(got) < sizeof countBytes) return pixels.truncated();
+        SequentialReader data(source, header.dataOffset);
+        const auto countBytes = data.take(2);
+        if (data.failed()) return readFailed();
+        if (countBytes.size() < 2) return pixels.truncated();
         const int blockCount = countBytes[0] | (countBytes[1] << 8);
-        const uint64_t dataStart = header.dataOffset + sizeof countBytes;
-        if (blockCount == 0) return decodeUnpacked(source, dataStart, pixels);
-        return decodeBlocks(source, dataStart, blockCount, pixels);
+        if (blockCount == 0) return decodeUnpacked(data, pixels);
+        return decodeBlocks(data, blockCount, pixels);
     }
 };
 

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+#include <functional>
 
 #include "core/codec_registry.h"
 #include "support/codec_harness.h"
@@ -36,19 +36,29 @@ Bytes jpegBytes(const std::string& name) {
     return oxtest::readFileBytes(jpegPath(name));
 }
 
+// The time a decode sees when its options name this clock: it moves only when told to.
+struct TestClock {
+    Clock::time_point now{};
+    std::function<Clock::time_point()> reader() {
+        return [this] { return now; };
+    }
+};
+
 // A source with no memory() view, so the codec reads through its own libjpeg source manager. It
-// can hand out at most `maxRead` bytes a call, sleep on every call, or fail after some bytes.
+// can hand out at most `maxRead` bytes a call, move a test clock on by `delay` with every call,
+// as slow data would, or fail after some bytes.
 class ChunkedSource final : public oxim::ByteSource {
   public:
     explicit ChunkedSource(Bytes bytes) : bytes_(std::move(bytes)) {}
     size_t maxRead = SIZE_MAX;
+    TestClock* clock = nullptr;
     std::chrono::milliseconds delay{0};
     uint64_t failAfter = UINT64_MAX;
     uint64_t bytesRead = 0;
 
     uint64_t size() const override { return bytes_.size(); }
     int64_t readAt(uint64_t offset, void* buffer, size_t count) override {
-        if (delay.count() > 0) std::this_thread::sleep_for(delay);
+        if (clock) clock->now += delay;
         if (offset >= failAfter) return -1;
         if (offset >= bytes_.size()) return 0;
         const size_t n = std::min({count, maxRead, size_t(bytes_.size() - offset)});
@@ -61,11 +71,13 @@ class ChunkedSource final : public oxim::ByteSource {
     Bytes bytes_;
 };
 
-// Keeps a copy of the picture each time a pass completes, and when every progress call came.
+// Keeps a copy of the picture each time a pass completes, and when every progress call came (by
+// the test clock when there is one).
 class PassSink : public oxtest::CollectingSink {
   public:
+    explicit PassSink(const TestClock* clock = nullptr) : clock_(clock) {}
     bool progress(int pass, int rowBegin, int rowEnd) override {
-        times.push_back(Clock::now());
+        times.push_back(clock_ ? clock_->now : Clock::now());
         if (raster && rowEnd == raster->height()) {
             snapshots.resize(size_t(pass) + 1);
             snapshots[size_t(pass)].assign(raster->bits(), raster->bits() + raster->byteCount());
@@ -74,6 +86,9 @@ class PassSink : public oxtest::CollectingSink {
     }
     std::vector<Bytes> snapshots;
     std::vector<Clock::time_point> times;
+
+  private:
+    const TestClock* clock_;
 };
 
 oxtest::Decoded decodeSource(oxim::ByteSource& source, const DecodeOptions& options = {}) {
@@ -331,11 +346,15 @@ TEST(JpegCodecTest, FirstPassShowsTheFirstScanAndTheLastPassTheWholePicture) {
 }
 
 TEST(JpegCodecTest, SlowDataGivesIntermediatePassesAtLeast300MsApart) {
+    TestClock clock;
     ChunkedSource source(jpegBytes("photo_progressive.jpg"));
     source.maxRead = 1024;  // about 66 reads and 10 scans
+    source.clock = &clock;
     source.delay = std::chrono::milliseconds(15);
-    PassSink sink;
-    ASSERT_TRUE(codec().decode(source, 0, sink, {}).ok());
+    PassSink sink(&clock);
+    DecodeOptions options;
+    options.clock = clock.reader();
+    ASSERT_TRUE(codec().decode(source, 0, sink, options).ok());
     EXPECT_TRUE(progressIsOrderly(sink.calls, 256));
     const int passes = passCount(sink.calls);
     EXPECT_GE(passes, 3);

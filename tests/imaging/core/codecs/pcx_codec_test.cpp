@@ -11,6 +11,7 @@
 #include "core/byte_source.h"
 #include "core/codec_registry.h"
 #include "support/codec_harness.h"
+#include "support/stingy_source.h"
 
 namespace {
 
@@ -196,26 +197,7 @@ TEST(PcxCodec, MissingPaletteMarkerMeansGrey) {
     for (uint32_t v = 0; v < 256; ++v) EXPECT_EQ(d.raster->palette[v], 0xFF000000u | v * 0x010101u);
 }
 
-// Answers every read with at most `piece` bytes, as a pipe or a network file may, and fails
-// every read that reaches `failFrom`.
-class StingySource final : public oxim::ByteSource {
-  public:
-    StingySource(std::span<const uint8_t> bytes, size_t piece, uint64_t failFrom = UINT64_MAX)
-        : bytes_(bytes), piece_(piece), failFrom_(failFrom) {}
-    uint64_t size() const override { return bytes_.size(); }
-    int64_t readAt(uint64_t offset, void* buffer, size_t count) override {
-        if (offset + std::min(count, piece_) > failFrom_) return -1;
-        if (offset >= bytes_.size()) return 0;
-        const size_t n = std::min({count, piece_, size_t(bytes_.size() - offset)});
-        std::memcpy(buffer, bytes_.data() + offset, n);
-        return int64_t(n);
-    }
-
-  private:
-    std::span<const uint8_t> bytes_;
-    size_t piece_;
-    uint64_t failFrom_;
-};
+using oxtest::StingySource;
 
 // Short reads split run counts from their values and palettes from their markers.
 TEST(PcxCodec, ShortReadsGiveTheSamePicture) {
@@ -422,7 +404,7 @@ TEST(PcxCodec, OnlyPageZeroExists) {
     oxim::ImageInfo info;
     const auto infoError = oxim::pcxCodec().readInfo(source, 1, info);
     EXPECT_EQ(infoError.code, ErrorCode::NoSuchPage);
-    EXPECT_EQ(infoError.text, "page 2 does not exist: a PCX file holds one image");
+    EXPECT_EQ(infoError.text, "page 2 does not exist: the file has 1 page");
     oxtest::CollectingSink sink;
     EXPECT_EQ(oxim::pcxCodec().decode(source, 1, sink, {}).code, ErrorCode::NoSuchPage);
     EXPECT_EQ(sink.beginCount, 0);

@@ -1,10 +1,13 @@
-#include "app/frame_browse_link.h"
+#include "app/frame_browse_windows.h"
+
+#include <QMenu>
 
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/settings.h"
 #include "app/titles.h"
 #include "app/toxview.h"
+#include "platform/screen_cursor.h"
 #include "viewer/info_form.h"
 
 namespace oxapp {
@@ -29,13 +32,26 @@ oxbrowse::BrowseFrameLink browseFrameLink(TOXView& frame, Program& program) {
     return link;
 }
 
-InfoBoxHidden::InfoBoxHidden(TOXView& frame) {
-    if (frame.InfoBox && frame.InfoBox->isVisible()) box_ = frame.InfoBox;
-    if (box_) box_->hide();
+std::function<void(bool shown)> windowMenuShower(TOXView& frame) {
+    return [&frame](bool shown) { frame.menu("Window")->menuAction()->setVisible(shown); };
 }
 
-InfoBoxHidden::~InfoBoxHidden() {
-    if (box_) box_->show();
+std::function<void()> openFileEnabler(TOXView& frame) {
+    return [&frame] { frame.item("OpenFile")->setEnabled(true); };
+}
+
+BrowseWindowRun::BrowseWindowRun(TOXView& frame)
+    : frame_(frame), infoBoxShown_(frame.InfoBox && frame.InfoBox->isVisible()) {
+    if (infoBoxShown_) frame_.InfoBox->hide();
+}
+
+BrowseWindowRun::~BrowseWindowRun() {
+    oxplatform::setNormalCursor();
+    windowMenuShower(frame_)(true);
+    openFileEnabler(frame_)();
+    // A window closed while minimized leaves the frame that it hid.
+    if (frame_.isHidden()) frame_.show();
+    if (infoBoxShown_ && frame_.InfoBox) frame_.InfoBox->show();
 }
 
 }  // namespace oxapp
