@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 constexpr uint32_t kDone = 4 | 8;
 
 class ImApi : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { IM_Init(0); }
     void TearDown() override {
         oxim::Engine::instance().setDecodeThrottle(0us);
@@ -233,7 +233,8 @@ TEST_F(ImApi, StretchIntoTheImagesOwnSizeCopiesPixelsOneToOne) {
     }
     for (int y = 0; y < 21; ++y)
         for (int x = 0; x < 37; ++x)
-            ASSERT_EQ(canvas.pixel(x + 5, y + 6), 0xFF000000u | oxtest::testPattern(x, y)) << x << "," << y;
+            ASSERT_EQ(canvas.pixel(x + 5, y + 6), 0xFF000000u | oxtest::testPattern(x, y))
+                << x << "," << y;
     EXPECT_EQ(canvas.pixel(4, 6), kBackground);
     EXPECT_EQ(canvas.pixel(42, 26), kBackground);
     IM_DefineImage(b, "");

@@ -31,7 +31,7 @@ using oxim::Engine;
 constexpr uint32_t kDone = oxim::kStatusDecoded | oxim::kStatusError;
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         engine.setDecodeThrottle(0us);
         engine.setSuspendMask(0);
@@ -124,15 +124,15 @@ const std::string kBmpHeaderOnly = [] {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EngineFailure,
-    ::testing::Values(
-        FailureCase{"missing", "<none>", 0, oxim::ErrorCode::FileNotFound, "file not found"},
-        FailureCase{"empty", "", 0, oxim::ErrorCode::NotSupported, "empty"},
-        FailureCase{"text", "just some words, not a picture at all.........", 0,
-                    oxim::ErrorCode::NotSupported, "not a supported image file"},
-        FailureCase{"page_past_end", kBmpHeaderOnly, 3, oxim::ErrorCode::NoSuchPage,
-                    "page 4 does not exist"},
-        FailureCase{"negative_page", kBmpHeaderOnly, -1, oxim::ErrorCode::NoSuchPage,
-                    "does not exist"}),
+    ::testing::Values(FailureCase{"missing", "<none>", 0, oxim::ErrorCode::FileNotFound,
+                                  "file not found"},
+                      FailureCase{"empty", "", 0, oxim::ErrorCode::NotSupported, "empty"},
+                      FailureCase{"text", "just some words, not a picture at all.........", 0,
+                                  oxim::ErrorCode::NotSupported, "not a supported image file"},
+                      FailureCase{"page_past_end", kBmpHeaderOnly, 3, oxim::ErrorCode::NoSuchPage,
+                                  "page 4 does not exist"},
+                      FailureCase{"negative_page", kBmpHeaderOnly, -1, oxim::ErrorCode::NoSuchPage,
+                                  "does not exist"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, AFolderIsNotAnImage) {
@@ -496,7 +496,7 @@ TEST_F(EngineTest, ListenerHearsOfChanges) {
 }
 
 class DownloadTest : public EngineTest {
-protected:
+  protected:
     oxtest::HttpServer server;
 };
 

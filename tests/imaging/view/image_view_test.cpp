@@ -30,7 +30,7 @@ using oxim::Engine;
 constexpr QRgb kBackground = 0xFF203040u;
 
 class ViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         IM_Init(0);
         widget.resize(120, 80);
@@ -62,7 +62,8 @@ protected:
     }
     QImage grab() { return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
     std::string pattern(int w, int h) {
-        const std::string path = dir.file("p" + std::to_string(w) + "x" + std::to_string(h) + ".bmp");
+        const std::string path =
+            dir.file("p" + std::to_string(w) + "x" + std::to_string(h) + ".bmp");
         oxtest::writeFile(path, oxtest::makeBmp24(w, h));
         return path;
     }
@@ -95,7 +96,8 @@ TEST_F(ViewTest, AtTwoHundredPercentEveryPixelIsATwoByTwoBlock) {
     show(pattern(20, 15), kTopLeft, 200);
     const QImage shot = grab();
     for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) ASSERT_EQ(shot.pixel(x, y), source(x / 2, y / 2)) << x << "," << y;
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(shot.pixel(x, y), source(x / 2, y / 2)) << x << "," << y;
 }
 
 struct TurnCase {
@@ -123,9 +125,15 @@ TEST_P(TurnedView, ShowsTheTurnedAndMirroredPixelsExactly) {
             const int mx = c.mirrorH ? sw - 1 - x : x, my = c.mirrorV ? sh - 1 - y : y;
             int u = mx, v = my;
             switch (c.turns) {
-                case 1: u = my, v = h - 1 - mx; break;
-                case 2: u = w - 1 - mx, v = h - 1 - my; break;
-                case 3: u = w - 1 - my, v = mx; break;
+                case 1:
+                    u = my, v = h - 1 - mx;
+                    break;
+                case 2:
+                    u = w - 1 - mx, v = h - 1 - my;
+                    break;
+                case 3:
+                    u = w - 1 - my, v = mx;
+                    break;
             }
             ASSERT_EQ(shot.pixel(x, y), source(u, v)) << x << "," << y;
         }
