@@ -180,6 +180,7 @@ void TOXView::FormCreate() {
     for (const char* name : {"View1", "Zoom1", "Align1"})
         menu(name)->menuAction()->setVisible(false);
     IM_Init(0);
+    IM_SetScreenDepthProvider(oxplatform::screenDepth);
     if (!program_.PrintMode) {
         program_.ApplicationTitle = ProgramTitle();
         setWindowTitle(ProgramTitle());

@@ -161,7 +161,7 @@ void noteBufferMemory(const std::string& label, const std::string& path, int pag
     const int buffer = engine.uniqueBuffer();
     engine.define(buffer, path, page);
     if (engine.waitForStatus(buffer, kDone, 120s) != 7) std::abort();
-    std::this_thread::sleep_for(20ms);  // let the worker drop its source and scratch
+    if (!engine.waitUntilIdle(120s)) std::abort();  // the worker has dropped its source and scratch
     malloc_trim(0);
     const size_t held = heapInUse() - before;
     const auto info = engine.snapshot(buffer).info;

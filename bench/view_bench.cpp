@@ -12,7 +12,6 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "bench_support.h"
 #include "core/engine.h"
@@ -156,7 +155,8 @@ void noteBufferMemory() {
     defineUntilDecoded(view, photo());
     QCoreApplication::processEvents();
     view.paint();
-    std::this_thread::sleep_for(20ms);  // let the workers drop their sources and scratch
+    // The workers have dropped their sources and scratch.
+    if (!Engine::instance().waitUntilIdle(120s)) std::abort();
     Engine::instance().pictureMemory().waitForReclaims();
     malloc_trim(0);
     const size_t held = heapInUse() - before - oxim::ImageView::find(&view.widget)->cacheBytes();

@@ -10,7 +10,6 @@
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 
-#include "platform/drive_list.h"
 #include "platform/file_list.h"
 #include "platform/file_names.h"
 #include "platform/whole_rows.h"
@@ -67,7 +66,7 @@ bool FolderList::setDirectory(const QString& folder) {
     rebuild();
     if (dirLabel_) dirLabel_->setText(directory_);
     if (fileList_) fileList_->setDirectory(directory_);
-    if (driveList_) driveList_->showFolder(directory_);
+    emit folderShown(directory_);
     if (OnChange) OnChange();
     return true;
 }

@@ -21,7 +21,6 @@ class QLabel;
 
 namespace oxplatform {
 
-class DriveList;
 class FileList;
 
 class FolderList : public QListWidget {
@@ -53,6 +52,10 @@ public:
     std::function<void(QDragMoveEvent* event)> OnDragOver;
     std::function<void(QDropEvent* event)> OnDragDrop;
 
+signals:
+    // The list moved to `folder`, before OnChange runs: the bound drive list shows its volume.
+    void folderShown(const QString& folder);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -63,7 +66,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    friend class DriveList;
     class RowDelegate;
     void rebuild();
     void addRow(const QString& name, const QString& path, int depth, bool open);
@@ -73,7 +75,6 @@ private:
     QString directory_;
     QPointer<FileList> fileList_;
     QPointer<QLabel> dirLabel_;
-    QPointer<DriveList> driveList_;
     bool changesCurrentFolder_ = true;
     bool integralHeight_ = false;
     bool sizing_ = false;

@@ -12,9 +12,9 @@
 #include <QLocale>
 #include <memory>
 
+#include "imaging/control/orvexv.h"
 #include "imaging/core/engine.h"
 #include "imaging/im_api.h"
-#include "imaging/view/orvexv.h"
 #include "support/codec_harness.h"
 #include "support/http_server.h"
 #include "support/test_images.h"
