@@ -10,7 +10,6 @@
 
 namespace oxplatform {
 
-
 ColumnMenu::ColumnMenu(QMenu* menu, const QList<QAction*>& items, ColumnMenuMore more)
     : QObject(menu), menu_(menu), items_(items), more_(std::move(more)) {
     moreItem_ = new QAction(more_.caption, this);

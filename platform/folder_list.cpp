@@ -34,7 +34,7 @@ QString childPath(const QString& folder, const QString& name) {
 
 // Rows are indented by their depth below the root, so the path reads as a tree.
 class FolderList::RowDelegate : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {

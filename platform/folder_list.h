@@ -25,7 +25,7 @@ class FileList;
 
 class FolderList : public QListWidget {
     Q_OBJECT
-public:
+  public:
     // Shows the current folder.
     explicit FolderList(QWidget* parent = nullptr);
 
@@ -52,11 +52,11 @@ public:
     std::function<void(QDragMoveEvent* event)> OnDragOver;
     std::function<void(QDropEvent* event)> OnDragDrop;
 
-signals:
+  signals:
     // The list moved to `folder`, before OnChange runs: the bound drive list shows its volume.
     void folderShown(const QString& folder);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -65,7 +65,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     class RowDelegate;
     void rebuild();
     void addRow(const QString& name, const QString& path, int depth, bool open);

@@ -42,9 +42,12 @@ QString engineMessage(int code) {
 
 QString statusWordFor(int status, const QString& previous) {
     switch (status) {
-        case kStatusOpening: return QStringLiteral("Opening");
-        case kStatusOpenedOnly: return QStringLiteral("Opened");
-        case kStatusDecodingNow: return QStringLiteral("Decoding");
+        case kStatusOpening:
+            return QStringLiteral("Opening");
+        case kStatusOpenedOnly:
+            return QStringLiteral("Opened");
+        case kStatusDecodingNow:
+            return QStringLiteral("Decoding");
     }
     if (status & IM_STATUS_DECODED) return QStringLiteral("Decoded");
     return previous;
@@ -52,11 +55,16 @@ QString statusWordFor(int status, const QString& previous) {
 
 QString zoomTextFor(int scale) {
     switch (scale) {
-        case 0: return QStringLiteral("Shrink to Fit");
-        case -1: return QStringLiteral("Grow to Fit");
-        case -2: return QStringLiteral("Stretch to Fit");
-        case -3: return QStringLiteral("Fit to Sides");
-        case -4: return QStringLiteral("Fit to Height");
+        case 0:
+            return QStringLiteral("Shrink to Fit");
+        case -1:
+            return QStringLiteral("Grow to Fit");
+        case -2:
+            return QStringLiteral("Stretch to Fit");
+        case -3:
+            return QStringLiteral("Fit to Sides");
+        case -4:
+            return QStringLiteral("Fit to Height");
     }
     return QString::number(scale) + QLatin1Char('%');
 }

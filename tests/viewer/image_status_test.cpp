@@ -30,7 +30,7 @@ using oxviewer::TImageStatus;
 constexpr uint32_t kDone = oxim::kStatusDecoded | oxim::kStatusError;
 
 class ImageStatusTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { IM_Init(0); }
     void TearDown() override {
         oxim::Engine::instance().setDecodeThrottle(0us);

@@ -177,7 +177,9 @@ bool damagesPicture(const jpeg_error_mgr& err) {
     }
 }
 
-bool isRestartMarker(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7; }
+bool isRestartMarker(int marker) {
+    return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
+}
 
 Incident incidentHere(const Session& s) {
     return {true, !s.headerRead, s.cinfo.input_scan_number, s.cinfo.input_iMCU_row};
