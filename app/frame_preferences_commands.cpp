@@ -4,7 +4,7 @@
 #include "app/program.h"
 #include "app/settings.h"
 #include "app/toxview.h"
-#include "imaging/view/orvexv.h"
+#include "imaging/control/orvexv.h"
 #include "platform/message_seam.h"
 #include "prefs/display_pref.h"
 #include "prefs/pref_form.h"
@@ -33,7 +33,7 @@ void giveDefaultsToPreview(QWidget* window, const oxviewer::ViewDefaults& defaul
 
 }  // namespace
 
-void TOXView::Preferences1Click() {
+oxviewer::ViewDefaults TOXView::Preferences1Click() {
     oxprefs::PrefDefaults defaults = storedDefaults(program_.settings);
     oxprefs::TPrefForm::Hooks hooks;
     // Image windows that open while the dialog is up (a hand-off) take the changes already.
@@ -45,6 +45,7 @@ void TOXView::Preferences1Click() {
     };
     oxprefs::TPrefForm form(defaults, program_.style, this, std::move(hooks));
     oxplatform::runModal(&form);
+    return viewDefaults(program_.settings);
 }
 
 void TOXView::Display1Click() {

@@ -9,8 +9,8 @@
 #include <QString>
 #include <Qt>
 
+#include "control/orvexv.h"
 #include "maintenance/verify_options.h"
-#include "view/orvexv.h"
 #include "viewer/view_defaults.h"
 
 class QWidget;

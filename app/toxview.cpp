@@ -121,6 +121,8 @@ void TOXView::bindHandlers() {
     // File
     on("OpenFile", [this] { OpenFileClick(); });
     on("ImageMaintainance1", [this] { ImageMaintainance1Click(); });
+    on("SlideShow1", [this] { SlideShow1Click(); });
+    on("OpenSlideShow1", [this] { OpenSlideShow1Click(); });
     on("CloseFileMenuItem", [this] { CloseFileClick(); });
     on("CloseAllMenuItem", [this] { CloseAllClick(); });
     on("Delete1", [this] { DeleteClick(); });
@@ -178,6 +180,7 @@ void TOXView::FormCreate() {
     for (const char* name : {"View1", "Zoom1", "Align1"})
         menu(name)->menuAction()->setVisible(false);
     IM_Init(0);
+    IM_SetScreenDepthProvider(oxplatform::screenDepth);
     if (!program_.PrintMode) {
         program_.ApplicationTitle = ProgramTitle();
         setWindowTitle(ProgramTitle());
@@ -267,7 +270,8 @@ void TOXView::FormPaint() {
 
 void TOXView::FormShow() {
     // The browse windows that come later take the keyboard focus back here.
-    for (QWidget* w : {ImageMaintenanceWindow.data(), OpenImageDialog.data()})
+    for (QWidget* w :
+         {ImageMaintenanceWindow.data(), OpenImageDialog.data(), SlideShowBuilder.data()})
         if (w && w->isVisible()) w->setFocus();
 }
 

@@ -112,8 +112,9 @@ void writeJpeg(const std::string& path, int width, int height, int components, i
 }
 
 std::string jpegFile(int width, int height, int quality, const std::string& tag) {
-    const std::string path = cached("photo-" + std::to_string(width) + "x" + std::to_string(height) +
-                                    "-q" + std::to_string(quality) + tag + ".jpg");
+    const std::string path =
+        cached("photo-" + std::to_string(width) + "x" + std::to_string(height) + "-q" +
+               std::to_string(quality) + tag + ".jpg");
     if (exists(path)) return path;
     PhotoPattern photo(width, height, unsigned(std::hash<std::string>{}(tag)));
     writeJpeg(path, width, height, 3, JCS_RGB, quality,
@@ -130,7 +131,8 @@ std::string cmykJpegFile(int width, int height) {
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 4; ++c)
                 inks[size_t(x) * 4 + size_t(c)] =
-                    (unsigned char)((x * (c + 1) / 31 + y * (4 - c) / 23 + int(noise() % 9)) & 0xFF);
+                    (unsigned char)((x * (c + 1) / 31 + y * (4 - c) / 23 + int(noise() % 9)) &
+                                    0xFF);
     });
     return path;
 }
@@ -226,7 +228,8 @@ void bareJpegDecode(const std::string& path, int scaleNum, bool cmyk) {
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW rows[4];
         for (int i = 0; i < 4; ++i)
-            rows[i] = pixels.get() + stride * std::min(cinfo.output_scanline + i, cinfo.output_height - 1);
+            rows[i] = pixels.get() +
+                      stride * std::min(cinfo.output_scanline + i, cinfo.output_height - 1);
         jpeg_read_scanlines(&cinfo, rows, 4);
     }
     jpeg_finish_decompress(&cinfo);
@@ -286,7 +289,7 @@ void runPairs(benchmark::State& state, const std::function<void()>& measured,
 namespace {
 
 class CollectingReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -321,14 +324,15 @@ int runAndReport(int argc, char** argv, const std::vector<Ratio>& ratios,
         } else {
             auto m = reporter.realTime.find(ratio.measured);
             auto b = reporter.realTime.find(ratio.baseline);
-            if (m == reporter.realTime.end() || b == reporter.realTime.end() || b->second <= 0) continue;
+            if (m == reporter.realTime.end() || b == reporter.realTime.end() || b->second <= 0)
+                continue;
             value = m->second / b->second;
         }
         if (ratio.limit <= 0)
             std::printf("  %-66s %6.3f  (for reference)\n", ratio.label.c_str(), value);
         else
-            std::printf("  %-66s %6.3f  (bound %.2f: %s)\n", ratio.label.c_str(), value, ratio.limit,
-                        value <= ratio.limit ? "within" : "OVER");
+            std::printf("  %-66s %6.3f  (bound %.2f: %s)\n", ratio.label.c_str(), value,
+                        ratio.limit, value <= ratio.limit ? "within" : "OVER");
     }
     for (const std::string& line : extraLines) std::cout << "  " << line << "\n";
     for (const std::string& line : notes()) std::cout << "  " << line << "\n";

@@ -23,6 +23,7 @@
 #include "core/render.h"
 #include "core/tiles/tile_grid.h"
 #include "core/view_geometry.h"
+#include "palette_groups.h"
 
 class QPainter;
 class QScrollBar;
@@ -31,20 +32,17 @@ class QWidget;
 
 namespace oxim {
 
-class Palette;
-
-class ImageView final : public QObject {
+class ImageView final : public QObject, public PaletteMember {
     Q_OBJECT
-public:
+  public:
     // The view on `window`, created with `buffer` if there is none yet (then `owner` is noted as
     // the window that owns the view's palette requests).
     static ImageView* define(QWidget* window, QWidget* owner, int buffer);
     static ImageView* find(const QWidget* window);
-    static QList<ImageView*> all();
 
     ~ImageView() override;
 
-    QWidget* window() const { return window_; }
+    QWidget* window() const override { return window_; }
     int buffer() const { return buffer_; }
     unsigned options() const { return options_; }
     int scaleMode() const { return scaleMode_; }
@@ -72,6 +70,7 @@ public:
 
     // The palette the view shows its picture with on a display of 8 bits or fewer.
     std::shared_ptr<const Palette> palette();
+    std::shared_ptr<const Raster> shownPicture() const override;
 
     // Bytes the rendering cache holds now.
     size_t cacheBytes() const;
@@ -85,12 +84,12 @@ public:
     // The engine reported a change of the buffer.
     void bufferChanged();
     // The palette the view follows changed (common palette groups).
-    void paletteChanged();
+    void paletteChanged() override;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     struct Source;
     struct CacheKey;
 

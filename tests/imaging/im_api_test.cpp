@@ -9,11 +9,11 @@
 #include <QWidget>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "core/engine.h"
 #include "core/tiles/tiled_picture.h"
 #include "support/test_images.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 constexpr uint32_t kDone = 4 | 8;
 
 class ImApi : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { IM_Init(0); }
     void TearDown() override {
         oxim::Engine::instance().setDecodeThrottle(0us);
@@ -235,7 +235,8 @@ TEST_F(ImApi, StretchIntoTheImagesOwnSizeCopiesPixelsOneToOne) {
     }
     for (int y = 0; y < 21; ++y)
         for (int x = 0; x < 37; ++x)
-            ASSERT_EQ(canvas.pixel(x + 5, y + 6), 0xFF000000u | oxtest::testPattern(x, y)) << x << "," << y;
+            ASSERT_EQ(canvas.pixel(x + 5, y + 6), 0xFF000000u | oxtest::testPattern(x, y))
+                << x << "," << y;
     EXPECT_EQ(canvas.pixel(4, 6), kBackground);
     EXPECT_EQ(canvas.pixel(42, 26), kBackground);
     IM_DefineImage(b, "");
@@ -261,9 +262,10 @@ TEST_F(ImApi, WhileDecodingOnlyTheReadyRowsArePainted) {
     oxim::Engine::instance().setDecodeThrottle(2ms);
     IM_DefineImage(b, path.c_str());
     auto& engine = oxim::Engine::instance();
-    while (engine.snapshot(b).progress.rowEnd == 0 && !(IM_BufStatus(b) & kDone))
-        std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(oxtest::waitUntil([&] {
+        const oxim::Progress p = engine.snapshot(b).progress;
+        return p.rowEnd - p.rowBegin >= 64 || (IM_BufStatus(b) & kDone);
+    }));
     QImage canvas(10, 4000, QImage::Format_ARGB32);
     canvas.fill(kBackground);
     {

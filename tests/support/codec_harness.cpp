@@ -12,7 +12,9 @@
 
 namespace oxtest {
 
-std::string fixture(const std::string& relative) { return std::string(OXVIEW_FIXTURES) + "/" + relative; }
+std::string fixture(const std::string& relative) {
+    return std::string(OXVIEW_FIXTURES) + "/" + relative;
+}
 
 oxim::Raster* CollectingSink::begin(int width, int height, oxim::PixelFormat format,
                                     oxim::DecodeError& error) {
@@ -110,7 +112,8 @@ Reference loadReference(const std::string& pngPath) {
             if ((got >> 24) == 0 && (want >> 24) == 0) continue;
             int diff = 0;
             for (int shift = 0; shift < 32; shift += 8)
-                diff = std::max(diff, std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)));
+                diff = std::max(diff,
+                                std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)));
             if (diff > tolerance) {
                 if (mismatches == 0)
                     first << std::hex << "first at (" << std::dec << x << ", " << y << "): got 0x"
@@ -121,9 +124,9 @@ Reference loadReference(const std::string& pngPath) {
         }
     }
     if (mismatches)
-        return ::testing::AssertionFailure() << mismatches << " pixels differ by more than "
-                                             << tolerance << " (worst " << worst << "); "
-                                             << first.str();
+        return ::testing::AssertionFailure()
+               << mismatches << " pixels differ by more than " << tolerance << " (worst " << worst
+               << "); " << first.str();
     return ::testing::AssertionSuccess();
 }
 

@@ -24,7 +24,7 @@ struct ProgressCall {
 
 // A sink that keeps the raster and every progress call; optionally stops after some calls.
 class CollectingSink : public oxim::PageSink {
-public:
+  public:
     explicit CollectingSink(size_t byteLimit = size_t(1) << 30) : byteLimit_(byteLimit) {}
     oxim::Raster* begin(int width, int height, oxim::PixelFormat format,
                         oxim::DecodeError& error) override;
@@ -35,7 +35,7 @@ public:
     int beginCount = 0;
     int stopAfter = -1;  // answer false to the progress call with this index
 
-private:
+  private:
     size_t byteLimit_;
 };
 

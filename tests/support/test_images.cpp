@@ -18,8 +18,9 @@ namespace oxtest {
 TempDir::TempDir() {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = std::filesystem::temp_directory_path() /
-                         ("oxview-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+        auto candidate =
+            std::filesystem::temp_directory_path() /
+            ("oxview-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
         if (std::filesystem::create_directory(candidate)) {
             path_ = candidate;
             return;
@@ -34,7 +35,8 @@ TempDir::~TempDir() {
 }
 
 uint32_t testPattern(int x, int y) {
-    return (uint32_t(x * 7 & 0xFF) << 16) | (uint32_t(y * 5 & 0xFF) << 8) | uint32_t((x ^ y) & 0xFF);
+    return (uint32_t(x * 7 & 0xFF) << 16) | (uint32_t(y * 5 & 0xFF) << 8) |
+           uint32_t((x ^ y) & 0xFF);
 }
 
 uint32_t photoPattern(int x, int y) {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "../codec_registry.h"
-#include "jpeg_regions.h"
 #include "codec_errors.h"
+#include "jpeg_regions.h"
 #include "jpeg_session.h"
 
 namespace oxim {
@@ -236,7 +236,8 @@ class JpegCodec final : public Codec {
 }  // namespace
 
 const Codec& jpegCodec() {
-    static const JpegCodec codec;
+    // Never destroyed: decode workers may still use it while the program exits.
+    static const JpegCodec& codec = *new JpegCodec;
     return codec;
 }
 

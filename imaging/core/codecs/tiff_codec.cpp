@@ -176,7 +176,8 @@ class TiffCodec final : public Codec, public RegionCodec {
 }  // namespace
 
 const Codec& tiffCodec() {
-    static const TiffCodec codec;
+    // Never destroyed: decode workers may still use it while the program exits.
+    static const TiffCodec& codec = *new TiffCodec;
     return codec;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/codec.h"
-#include "core/engine.h"
+#include "core/preview_policy.h"
 #include "tile_grid.h"
 
 namespace oxim {

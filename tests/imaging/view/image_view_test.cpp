@@ -14,13 +14,13 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <set>
-#include <thread>
 
 #include "core/engine.h"
 #include "im_api.h"
-#include "platform/screen_depth.h"
 #include "support/codec_harness.h"
+#include "support/fake_clock.h"
 #include "support/test_images.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ using oxim::ImageView;
 constexpr QRgb kBackground = 0xFF203040u;
 
 class ViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         IM_Init(0);
         widget.resize(120, 80);
@@ -44,9 +44,10 @@ protected:
     }
     void TearDown() override {
         Engine::instance().setDecodeThrottle(0us);
-        Engine::instance().setSuspendPause(Engine::kSuspendPause);
+        clock->release();
+        Engine::instance().setSuspendClock(nullptr);
         IM_SetSuspendMask(0);
-        oxplatform::setScreenDepthForTesting(0);
+        IM_SetScreenDepthProvider(nullptr);
         IM_DefineImage(buffer, "");
         IM_DeInit();
     }
@@ -62,7 +63,8 @@ protected:
     }
     QImage grab() { return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
     std::string pattern(int w, int h) {
-        const std::string path = dir.file("p" + std::to_string(w) + "x" + std::to_string(h) + ".bmp");
+        const std::string path =
+            dir.file("p" + std::to_string(w) + "x" + std::to_string(h) + ".bmp");
         oxtest::writeFile(path, oxtest::makeBmp24(w, h));
         return path;
     }
@@ -71,6 +73,8 @@ protected:
     QWidget widget;
     int buffer = -1;
     oxtest::TempDir dir;
+    // For the tests that time the suspend mask's pause; the others leave it unused.
+    std::shared_ptr<oxtest::FakeClock> clock = std::make_shared<oxtest::FakeClock>();
 };
 
 constexpr int kTopLeft = 1 | 4;
@@ -93,7 +97,8 @@ TEST_F(ViewTest, AtTwoHundredPercentEveryPixelIsATwoByTwoBlock) {
     show(pattern(20, 15), kTopLeft, 200);
     const QImage shot = grab();
     for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) ASSERT_EQ(shot.pixel(x, y), source(x / 2, y / 2)) << x << "," << y;
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(shot.pixel(x, y), source(x / 2, y / 2)) << x << "," << y;
 }
 
 struct TurnCase {
@@ -121,9 +126,15 @@ TEST_P(TurnedView, ShowsTheTurnedAndMirroredPixelsExactly) {
             const int mx = c.mirrorH ? sw - 1 - x : x, my = c.mirrorV ? sh - 1 - y : y;
             int u = mx, v = my;
             switch (c.turns) {
-                case 1: u = my, v = h - 1 - mx; break;
-                case 2: u = w - 1 - mx, v = h - 1 - my; break;
-                case 3: u = w - 1 - my, v = mx; break;
+                case 1:
+                    u = my, v = h - 1 - mx;
+                    break;
+                case 2:
+                    u = w - 1 - mx, v = h - 1 - my;
+                    break;
+                case 3:
+                    u = w - 1 - my, v = mx;
+                    break;
             }
             ASSERT_EQ(shot.pixel(x, y), source(u, v)) << x << "," << y;
         }
@@ -272,8 +283,10 @@ TEST_F(ViewTest, ProgressiveDisplayShowsRowsAsTheyDecode) {
     IM_SetViewOptions(&widget, kTopLeft | 128);
     IM_SetViewScale(&widget, 100);
     IM_DefineImage(buffer, path.c_str());
-    while (Engine::instance().snapshot(buffer).progress.rowEnd == 0) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(oxtest::waitUntil([&] {
+        const oxim::Progress p = Engine::instance().snapshot(buffer).progress;
+        return p.rowEnd - p.rowBegin >= 160;
+    }));
     settle();
     ASSERT_FALSE(IM_BufStatus(buffer) & 4);
     QImage shot = grab();
@@ -295,8 +308,9 @@ TEST_F(ViewTest, AProgressiveJpegShowsACoarsePictureBeforeItIsDecoded) {
     IM_SetViewScale(&widget, 100);
     IM_DefineImage(buffer, path.c_str());
     // Wait for the first pass to be complete.
-    while (!(IM_BufStatus(buffer) & 4) && Engine::instance().snapshot(buffer).progress.pass == 0)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(oxtest::waitUntil([&] {
+        return (IM_BufStatus(buffer) & 4) || Engine::instance().snapshot(buffer).progress.pass > 0;
+    }));
     settle();
     ASSERT_FALSE(IM_BufStatus(buffer) & 4) << "decoded before a partial picture could be seen";
     const QImage partial = grab();
@@ -318,8 +332,9 @@ TEST_F(ViewTest, AnInterlacedGifShowsItsEarlyPassesBeforeItIsDecoded) {
     IM_SetViewOptions(&widget, kTopLeft | 128);
     IM_SetViewScale(&widget, 100);
     IM_DefineImage(buffer, path.c_str());
-    while (!(IM_BufStatus(buffer) & 4) && Engine::instance().snapshot(buffer).progress.pass < 1)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(oxtest::waitUntil([&] {
+        return (IM_BufStatus(buffer) & 4) || Engine::instance().snapshot(buffer).progress.pass >= 1;
+    }));
     settle();
     ASSERT_FALSE(IM_BufStatus(buffer) & 4);
     const QImage partial = grab();
@@ -332,7 +347,7 @@ TEST_F(ViewTest, AnInterlacedGifShowsItsEarlyPassesBeforeItIsDecoded) {
 }
 
 TEST_F(ViewTest, DitheringOnAnEightBitDisplayGivesOnlyPaletteColours) {
-    oxplatform::setScreenDepthForTesting(8);
+    IM_SetScreenDepthProvider([] { return 8; });
     for (int options : {256, 256 | 512, 0}) {
         SCOPED_TRACE(options);
         show(pattern(100, 70), kTopLeft | 1024 | options, 100);
@@ -350,7 +365,7 @@ TEST_F(ViewTest, DitheringOnAnEightBitDisplayGivesOnlyPaletteColours) {
 }
 
 TEST_F(ViewTest, ACommonPaletteIsSharedByTheViewsOfItsWindows) {
-    oxplatform::setScreenDepthForTesting(8);
+    IM_SetScreenDepthProvider([] { return 8; });
     QWidget frame;
     auto* first = new QWidget(&frame);
     auto* second = new QWidget(&frame);
@@ -380,10 +395,10 @@ TEST_F(ViewTest, AJpegShowsAReducedPictureFirstWhenTheViewIsSmall) {
     IM_SetViewScale(&widget, 0);
     IM_DefineImage(buffer, oxtest::fixture("jpeg/big_301x203.jpg").c_str());
     oxim::BufferSnapshot s;
-    do {
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(oxtest::waitUntil([&] {
         s = Engine::instance().snapshot(buffer);
-    } while (!s.preview && !(s.status & 4));
+        return s.preview || (s.status & 4);
+    }));
     ASSERT_TRUE(s.preview);
     EXPECT_LT(s.preview->width(), 301);
     EXPECT_GE(s.preview->width(), 100);
@@ -396,24 +411,18 @@ TEST_F(ViewTest, AJpegShowsAReducedPictureFirstWhenTheViewIsSmall) {
 }
 
 TEST_F(ViewTest, InputOfAMaskedKindOnTheViewPausesDecoding) {
-    const std::string path = pattern(8, 3000);
+    Engine::instance().setSuspendClock(clock);
     IM_SetSuspendMask(2);  // mouse moves
-    Engine::instance().setDecodeThrottle(2ms);
-    IM_DefineImage(buffer, path.c_str());
-    Engine::instance().waitForStatus(buffer, oxim::kStatusDecoding, 10s);
-    auto rows = [&] {
-        const auto p = Engine::instance().snapshot(buffer).progress;
-        return p.rowEnd - p.rowBegin;
-    };
-    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(&widget, &move);
-    std::this_thread::sleep_for(5ms);
-    const int held = rows();
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::sendEvent(&widget, &move);
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_LE(rows() - held, 16);
+    IM_DefineImage(buffer, pattern(8, 300).c_str());
+    ASSERT_TRUE(clock->waitForNaps(1)) << "the worker waits out the pause";
+    const auto progress = Engine::instance().snapshot(buffer).progress;
+    EXPECT_EQ(progress.rowEnd - progress.rowBegin, 0);
+    EXPECT_EQ(IM_BufStatus(buffer), 19);
+    clock->advance(Engine::kSuspendPause);
+    EXPECT_EQ(Engine::instance().waitForStatus(buffer, oxim::kStatusDecoded, 10s) & 4, 4u);
     IM_SetSuspendMask(0);
 }
 
@@ -422,7 +431,7 @@ TEST_F(ViewTest, InputOfAMaskedKindOnTheViewPausesDecoding) {
 // picture. Paints asked from outside once a picture shows are the user's.
 TEST_F(ViewTest, OnlyPaintsFromOutsideOnceAPictureShowsPauseDecoding) {
     Engine& engine = Engine::instance();
-    engine.setSuspendPause(std::chrono::hours(1));  // a pause, once begun, outlasts the test
+    engine.setSuspendClock(clock);  // standing still: a pause, once begun, outlasts the test
     IM_SetSuspendMask(oxim::kInputPaints);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
     settle();
