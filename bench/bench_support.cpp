@@ -26,6 +26,16 @@ std::vector<std::string>& notes() {
     return lines;
 }
 
+std::mutex& notesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+int& boundsOver() {
+    static int count = 0;
+    return count;
+}
+
 std::string programDir() {
     char buffer[4096];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -246,9 +256,14 @@ size_t residentBytes() {
 }
 
 void addNote(const std::string& line) {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(notesMutex());
     notes().push_back(line);
+}
+
+void addBoundNote(const std::string& line, bool within) {
+    std::lock_guard lock(notesMutex());
+    notes().push_back(line);
+    if (!within) ++boundsOver();
 }
 
 void runPairs(benchmark::State& state, const std::function<void()>& measured,
@@ -328,16 +343,22 @@ int runAndReport(int argc, char** argv, const std::vector<Ratio>& ratios,
                 continue;
             value = m->second / b->second;
         }
-        if (ratio.limit <= 0)
+        if (ratio.limit <= 0) {
             std::printf("  %-66s %6.3f  (for reference)\n", ratio.label.c_str(), value);
-        else
-            std::printf("  %-66s %6.3f  (bound %.2f: %s)\n", ratio.label.c_str(), value,
-                        ratio.limit, value <= ratio.limit ? "within" : "OVER");
+            continue;
+        }
+        if (value > ratio.limit) ++boundsOver();
+        std::printf("  %-66s %6.3f  (bound %.2f: %s)\n", ratio.label.c_str(), value, ratio.limit,
+                    value <= ratio.limit ? "within" : "OVER");
     }
     for (const std::string& line : extraLines) std::cout << "  " << line << "\n";
     for (const std::string& line : notes()) std::cout << "  " << line << "\n";
     benchmark::Shutdown();
-    return 0;
+    std::lock_guard lock(notesMutex());
+    if (boundsOver() == 0) return 0;
+    std::printf("%d figure%s OVER %s bound\n", boundsOver(), boundsOver() == 1 ? "" : "s",
+                boundsOver() == 1 ? "its" : "their");
+    return 1;
 }
 
 }  // namespace oxbench

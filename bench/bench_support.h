@@ -67,12 +67,17 @@ struct Ratio {
     double limit;  // the bound the figure should stay within (printed beside it); 0 for none
 };
 
-// Runs every registered benchmark, then prints the ratios and any extra lines.
+// Runs every registered benchmark, then prints the ratios and any extra lines. Answers 1 when a
+// ratio passed its bound or a bound note was over (addBoundNote), else 0: the program's exit
+// status.
 int runAndReport(int argc, char** argv, const std::vector<Ratio>& ratios,
                  const std::vector<std::string>& extraLines = {});
 
 // Lines printed after the ratios, added while the benchmarks run (memory figures).
 void addNote(const std::string& line);
+// A note of a figure checked against a bound (the line says the bound and the verdict); one
+// over its bound makes runAndReport answer 1.
+void addBoundNote(const std::string& line, bool within);
 
 // The process's resident size now, in bytes.
 size_t residentBytes();

@@ -4,8 +4,10 @@
 //   at 1/8; zooming to 100 % at its centre, and scrolling by one screen there, against a bare
 //   crop-and-skip decode of the tiles the view needs; the peak memory of opening it, against the
 //   view's own pixels and the tiles in flight; paging through a 100-page 600 dpi fax to page 57
-//   and back, against libtiff reading the same pages; and, for reference, the tiled panorama and
-//   the striped LZW map against libtiff reading what the view needs.
+//   and back, and scrolling across the whole tiled panorama, against their own start; and, for
+//   reference, the tiled panorama and the striped LZW map against libtiff reading what the view
+//   needs.
+#include <tiffio.h>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -13,9 +15,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
-#include <tiffio.h>
 
 #include "bench_support.h"
 #include "core/engine.h"
@@ -34,11 +36,21 @@ constexpr int kViewWidth = 1200, kViewHeight = 800;
 constexpr int kAntiAlias = 1024;
 constexpr uint32_t kDone = oxim::kStatusDecoded | oxim::kStatusError;
 
-std::string photo() { return oxbench::hugeJpegFile(40000, 20000); }
-std::string progressive() { return oxbench::progressiveJpegFile(40000, 20000); }
-std::string panorama() { return oxbench::tiledTiffFile(60000, 8000); }
-std::string map() { return oxbench::stripedLzwTiffFile(30000, 30000); }
-std::string fax() { return oxbench::faxTiffFile(4960, 7016, 100, 600, 600); }
+std::string photo() {
+    return oxbench::hugeJpegFile(40000, 20000);
+}
+std::string progressive() {
+    return oxbench::progressiveJpegFile(40000, 20000);
+}
+std::string panorama() {
+    return oxbench::tiledTiffFile(60000, 8000);
+}
+std::string map() {
+    return oxbench::stripedLzwTiffFile(30000, 30000);
+}
+std::string fax() {
+    return oxbench::faxTiffFile(4960, 7016, 100, 600, 600);
+}
 
 // The process's highest resident size since the last reset, in bytes.
 size_t peakResident() {
@@ -50,9 +62,13 @@ size_t peakResident() {
 }
 
 // Starts the peak of resident memory afresh from what is resident now.
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
-double mib(double bytes) { return bytes / 1048576.0; }
+double mib(double bytes) {
+    return bytes / 1048576.0;
+}
 
 // A view as a window shows it: a widget of 1200 x 800, shrunk to fit, anti-aliased.
 struct ScreenView {
@@ -180,6 +196,7 @@ void BM_HugeJpegScrollOneScreen_VsBareTiles(benchmark::State& state) {
             area = view.spanRect(after);
             view.centreAt100();
             view.paintUntilFinal();
+            forgetTiles();  // the tiles coming in are decoded, not found in the cache
         });
 }
 
@@ -207,52 +224,70 @@ void notePeakMemory() {
                   "decoded whole it would take %.0f MiB",
                   mib(peak), peak / bound, mib(viewPixels), mib(inFlight),
                   peak <= bound ? "within" : "OVER", mib(40000.0 * 20000 * 3));
-    oxbench::addNote(line);
+    oxbench::addBoundNote(line, peak <= bound);
 }
 
-// libtiff reads pages the way the trip goes, each page into a buffer of its own.
-void bareFaxTrip(const std::vector<int>& pages) {
-    TIFF* tif = TIFFOpen(fax().c_str(), "r");
-    for (int page : pages) {
-        TIFFSetDirectory(tif, uint16_t(page));
-        std::vector<uint8_t> pixels(size_t(TIFFStripSize(tif)));
-        TIFFReadEncodedStrip(tif, 0, pixels.data(), tmsize_t(pixels.size()));
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    TIFFClose(tif);
-}
-
-// Paging through the fax to page 57 and back: the peak of the whole trip against the peak of its
-// first pages, ours and libtiff's.
+// Paging through the fax to page 57 and back: the peak of resident memory while the first page
+// opens, over the pages on to 57, and over the pages back to the first.
 void noteFaxPaging() {
-    std::vector<int> trip;
-    for (int page = 0; page <= 56; ++page) trip.push_back(page);
-    for (int page = 55; page >= 0; --page) trip.push_back(page);
-    const std::vector<int> start(trip.begin(), trip.begin() + 5);
     ScreenView& view = screen();
-    auto ours = [&](const std::vector<int>& pages) {
-        for (int page : pages) view.open(fax(), page);
-    };
     auto peakOf = [](const std::function<void()>& run) {
         resetPeak();
-        const size_t before = oxbench::residentBytes();
         run();
-        return double(peakResident()) - double(before);
+        return double(peakResident());
     };
-    view.open(fax(), 0);
-    const double oursStart = peakOf([&] { ours(start); });
-    const double oursTrip = peakOf([&] { ours(trip); });
-    const double bareStart = peakOf([&] { bareFaxTrip(start); });
-    const double bareTrip = peakOf([&] { bareFaxTrip(trip); });
+    const double atStart = peakOf([&] { view.open(fax(), 0); });
+    const double at57 = peakOf([&] {
+        for (int page = 1; page <= 56; ++page) view.open(fax(), page);
+    });
+    const double back = peakOf([&] {
+        for (int page = 55; page >= 0; --page) view.open(fax(), page);
+    });
     const double page = 4960.0 * 7016 / 8;
+    const double ratio = std::max(at57, back) / atStart;
     char line[320];
     std::snprintf(line, sizeof line,
-                  "memory: paging a 100-page 600 dpi fax to page 57 and back: peak over the trip "
-                  "%.1f MiB against %.1f MiB over its first 5 pages (a page is %.1f MiB; growth "
-                  "%.2f pages, bound 1.00: %s); libtiff alone %.1f against %.1f MiB",
-                  mib(oursTrip), mib(oursStart), mib(page), (oursTrip - oursStart) / page,
-                  oursTrip - oursStart <= page ? "within" : "OVER", mib(bareTrip), mib(bareStart));
-    oxbench::addNote(line);
+                  "memory: paging a 100-page 600 dpi fax: peak %.1f MiB at page 1, %.1f MiB on "
+                  "to page 57, %.1f MiB back to page 1 (a page is %.1f MiB): %.3f x the first "
+                  "(bound 1.10: %s)",
+                  mib(atStart), mib(at57), mib(back), mib(page), ratio,
+                  ratio <= 1.10 ? "within" : "OVER");
+    oxbench::addBoundNote(line, ratio <= 1.10);
+}
+
+// Scrolling across the whole panorama at 100 %, a screen at a time, each screen painted once its
+// tiles have come: the tile cache keeps the tiles shown last within its budget, so the peak of
+// resident memory over the second half of the way is that of the first.
+void notePanoramaScroll() {
+    ScreenView& view = screen();
+    IM_SetViewScale(&view.widget, 0);
+    view.open(panorama());
+    IM_SetViewScale(&view.widget, 100);
+    const int top = (IM_GetLogHeight(&view.widget) - kViewHeight) / 2;
+    const int screens = IM_GetLogWidth(&view.widget) / kViewWidth;
+    auto scrollOver = [&](int first, int last) {
+        resetPeak();
+        for (int i = first; i < last; ++i) {
+            IM_SetViewPos(&view.widget, i * kViewWidth, top);
+            view.paintUntilFinal();
+        }
+        return double(peakResident());
+    };
+    const double firstHalf = scrollOver(0, screens / 2);
+    const double secondHalf = scrollOver(screens / 2, screens);
+    const double cacheBytes = double(Engine::instance().tileCache().bytes());
+    const double budget = double(Engine::instance().tileCache().budget());
+    const double ratio = secondHalf / firstHalf;
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "memory: scrolling across the 60000x8000 panorama at 100 %%, %d screens: peak "
+                  "%.1f MiB over the first half, %.1f MiB over the second (tile cache %.1f of "
+                  "%.1f MiB): %.3f x (bound 1.10: %s)",
+                  screens, mib(firstHalf), mib(secondHalf), mib(cacheBytes), mib(budget), ratio,
+                  ratio <= 1.10 ? "within" : "OVER");
+    oxbench::addBoundNote(line, ratio <= 1.10);
+    IM_SetViewScale(&view.widget, 0);
+    IM_DefineImage(view.buffer, "");
 }
 
 // libtiff decodes the tiles or strips under `area` of page 0 (the whole page: all of them).
@@ -264,7 +299,8 @@ void bareTiffArea(const std::string& path, oxim::Rect area) {
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
         for (uint32_t y = uint32_t(area.y) / th * th; y < uint32_t(area.y + area.height); y += th)
-            for (uint32_t x = uint32_t(area.x) / tw * tw; x < uint32_t(area.x + area.width); x += tw)
+            for (uint32_t x = uint32_t(area.x) / tw * tw; x < uint32_t(area.x + area.width);
+                 x += tw)
                 TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, 0), buffer.data(),
                                     tmsize_t(buffer.size()));
     } else {
@@ -346,6 +382,7 @@ int main(int argc, char** argv) {
     photo(), progressive(), panorama(), map(), fax();
     notePeakMemory();
     noteFaxPaging();
+    notePanoramaScroll();
     noteTiff("the 60000x8000 tiled panorama", panorama(), 60000, 8000);
     noteTiff("the 30000x30000 striped LZW map", map(), 30000, 30000);
     noteProgressive();
