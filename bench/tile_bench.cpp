@@ -132,6 +132,12 @@ ScreenView& screen() {
     return *made;
 }
 
+// Waits until the pictures let go are freed, so that what is resident is what is kept.
+void settleMemory() {
+    Engine::instance().waitUntilIdle(std::chrono::seconds(60));
+    Engine::instance().pictureMemory().waitForReclaims();
+}
+
 void forgetTiles() {
     oxim::TileCache& cache = Engine::instance().tileCache();
     const size_t budget = cache.budget();
@@ -207,8 +213,8 @@ void notePeakMemory() {
     IM_SetViewScale(&view.widget, 0);
     IM_DefineImage(view.buffer, "");
     view.paint();
-    Engine::instance().pictureMemory().waitForReclaims();
     forgetTiles();
+    settleMemory();
     resetPeak();
     const size_t before = oxbench::residentBytes();
     view.open(photo());
@@ -227,8 +233,9 @@ void notePeakMemory() {
     oxbench::addBoundNote(line, peak <= bound);
 }
 
-// Paging through the fax to page 57 and back: the peak of resident memory while the first page
-// opens, over the pages on to 57, and over the pages back to the first.
+// Paging through the fax to page 57 and back: the peak of resident memory over its first page
+// turn (page 1 opened, then page 2: a turn holds the page shown while the next decodes), over the
+// pages on to 57, and over the pages back to the first.
 void noteFaxPaging() {
     ScreenView& view = screen();
     auto peakOf = [](const std::function<void()>& run) {
@@ -236,9 +243,12 @@ void noteFaxPaging() {
         run();
         return double(peakResident());
     };
-    const double atStart = peakOf([&] { view.open(fax(), 0); });
+    const double atStart = peakOf([&] {
+        view.open(fax(), 0);
+        view.open(fax(), 1);
+    });
     const double at57 = peakOf([&] {
-        for (int page = 1; page <= 56; ++page) view.open(fax(), page);
+        for (int page = 2; page <= 56; ++page) view.open(fax(), page);
     });
     const double back = peakOf([&] {
         for (int page = 55; page >= 0; --page) view.open(fax(), page);
@@ -247,9 +257,9 @@ void noteFaxPaging() {
     const double ratio = std::max(at57, back) / atStart;
     char line[320];
     std::snprintf(line, sizeof line,
-                  "memory: paging a 100-page 600 dpi fax: peak %.1f MiB at page 1, %.1f MiB on "
-                  "to page 57, %.1f MiB back to page 1 (a page is %.1f MiB): %.3f x the first "
-                  "(bound 1.10: %s)",
+                  "memory: paging a 100-page 600 dpi fax: peak %.1f MiB over pages 1 to 2, %.1f "
+                  "MiB on to page 57, %.1f MiB back to page 1 (a page is %.1f MiB): %.3f x the "
+                  "first (bound 1.10: %s)",
                   mib(atStart), mib(at57), mib(back), mib(page), ratio,
                   ratio <= 1.10 ? "within" : "OVER");
     oxbench::addBoundNote(line, ratio <= 1.10);
@@ -327,6 +337,7 @@ void noteTiff(const char* name, const std::string& path, int width, int height) 
     ScreenView& view = screen();
     IM_SetViewScale(&view.widget, 0);
     IM_DefineImage(view.buffer, "");
+    settleMemory();
     resetPeak();
     const size_t before = oxbench::residentBytes();
     const double first = secondsOf([&] { view.open(path); });

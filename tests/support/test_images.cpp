@@ -124,6 +124,40 @@ BareImage bareJpegDecode(const std::vector<uint8_t>& jpeg, int scaleNum) {
     return out;
 }
 
+BareImage bareTiffDecode(const std::vector<uint8_t>& tiff, int shift) {
+    const TempDir dir;
+    const std::string path = dir.file("read.tif");
+    writeFile(path, tiff);
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) throw std::runtime_error("libtiff cannot open the TIFF");
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    std::vector<uint32_t> abgr(size_t(width) * height);
+    const int read =
+        TIFFReadRGBAImageOriented(tif, width, height, abgr.data(), ORIENTATION_TOPLEFT);
+    TIFFClose(tif);
+    if (!read) throw std::runtime_error("libtiff cannot read the TIFF");
+    const int f = 1 << shift;
+    BareImage out;
+    out.width = int(width) / f;
+    out.height = int(height) / f;
+    out.rgb.resize(size_t(out.width) * size_t(out.height) * 3);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int channel = 0; channel < 3; ++channel) {
+                unsigned sum = 0;
+                for (int dy = 0; dy < f; ++dy)
+                    for (int dx = 0; dx < f; ++dx)
+                        sum += (abgr[size_t(y * f + dy) * width + size_t(x * f + dx)] >>
+                                (8 * channel)) &
+                               0xFF;
+                out.rgb[(size_t(y) * size_t(out.width) + size_t(x)) * 3 + size_t(channel)] =
+                    uint8_t((sum + unsigned(f * f) / 2) / unsigned(f * f));
+            }
+    return out;
+}
+
 std::vector<uint8_t> makeRgbTiff(int width, int height, const PixelFunction& pixel, int tileSize,
                                  int rowsPerStrip) {
     const TempDir dir;

@@ -69,6 +69,10 @@ BareImage bareJpegDecode(const std::vector<uint8_t>& jpeg, int scaleNum = 8);
 // else in strips of `rowsPerStrip` rows; deflated.
 std::vector<uint8_t> makeRgbTiff(int width, int height, const PixelFunction& pixel, int tileSize,
                                  int rowsPerStrip = 0);
+// A TIFF's first page read by libtiff alone (TIFFReadRGBAImageOriented, top row first), then
+// shrunk by 2^shift on each side, each pixel the rounded mean of its square (sides a multiple of
+// 2^shift).
+BareImage bareTiffDecode(const std::vector<uint8_t>& tiff, int shift = 0);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace oxtest
