@@ -220,19 +220,43 @@ std::string faxTiffFile(int width, int height, int pages, int xDpi, int yDpi) {
     return path;
 }
 
-void bareJpegDecode(const std::string& path, int scaleNum, bool cmyk) {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) std::abort();
+namespace {
+
+// libjpeg-turbo decoding `path` at scale scaleNum / 8 into `space`, with its defaults otherwise;
+// the file is closed and the decompressor destroyed with it.
+class BareJpeg {
+  public:
+    BareJpeg(const std::string& path, int scaleNum, J_COLOR_SPACE space)
+        : in_(std::fopen(path.c_str(), "rb")) {
+        if (!in_) std::abort();
+        cinfo.err = jpeg_std_error(&jerr_);
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, in_);
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = space;
+        cinfo.scale_num = unsigned(scaleNum);
+        cinfo.scale_denom = 8;
+        jpeg_start_decompress(&cinfo);
+    }
+    ~BareJpeg() {
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(in_);
+    }
+    BareJpeg(const BareJpeg&) = delete;
+    BareJpeg& operator=(const BareJpeg&) = delete;
+
     jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, in);
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    cinfo.scale_num = unsigned(scaleNum);
-    cinfo.scale_denom = 8;
-    jpeg_start_decompress(&cinfo);
+
+  private:
+    jpeg_error_mgr jerr_{};
+    FILE* in_;
+};
+
+}  // namespace
+
+void bareJpegDecode(const std::string& path, int scaleNum, bool cmyk) {
+    BareJpeg jpeg(path, scaleNum, cmyk ? JCS_CMYK : JCS_RGB);
+    jpeg_decompress_struct& cinfo = jpeg.cinfo;
     const size_t stride = size_t(cinfo.output_width) * size_t(cinfo.output_components);
     std::unique_ptr<unsigned char[]> pixels(new unsigned char[stride * cinfo.output_height]);
     while (cinfo.output_scanline < cinfo.output_height) {
@@ -243,8 +267,22 @@ void bareJpegDecode(const std::string& path, int scaleNum, bool cmyk) {
         jpeg_read_scanlines(&cinfo, rows, 4);
     }
     jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(in);
+    benchmark::DoNotOptimize(pixels.get());
+}
+
+void bareJpegRegion(const std::string& path, int scaleNum, int x, int y, int width, int height) {
+    BareJpeg jpeg(path, scaleNum, JCS_RGB);
+    jpeg_decompress_struct& cinfo = jpeg.cinfo;
+    JDIMENSION left = JDIMENSION(x), columns = JDIMENSION(width);
+    jpeg_crop_scanline(&cinfo, &left, &columns);
+    jpeg_skip_scanlines(&cinfo, JDIMENSION(y));
+    const size_t stride = size_t(cinfo.output_width) * 3;
+    std::unique_ptr<unsigned char[]> pixels(new unsigned char[stride * size_t(height)]);
+    while (cinfo.output_scanline < JDIMENSION(y + height)) {
+        JSAMPROW rows[1] = {pixels.get() + stride * (cinfo.output_scanline - JDIMENSION(y))};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_abort_decompress(&cinfo);
     benchmark::DoNotOptimize(pixels.get());
 }
 

@@ -56,6 +56,9 @@ void runPairs(benchmark::State& state, const std::function<void()>& measured,
 // A bare libjpeg-turbo decode of the file to RGB in memory (or to CMYK samples, with nothing
 // converted), at scale scaleNum/8.
 void bareJpegDecode(const std::string& path, int scaleNum = 8, bool cmyk = false);
+// A bare libjpeg-turbo decode of a part of a JPEG at scale scaleNum / 8: rows above skipped
+// (jpeg_skip_scanlines), columns beside cropped (jpeg_crop_scanline), the rows read into memory.
+void bareJpegRegion(const std::string& path, int scaleNum, int x, int y, int width, int height);
 
 // One ratio to print after the run: with a baseline, the median real time of benchmark
 // `measured` over that of `baseline`; without, the pairs' ratio that `measured` counted with

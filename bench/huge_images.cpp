@@ -137,32 +137,4 @@ std::string stripedLzwTiffFile(int width, int height) {
     return path;
 }
 
-void bareJpegRegion(const std::string& path, int scaleNum, int x, int y, int width, int height) {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) std::abort();
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, in);
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
-    cinfo.scale_num = unsigned(scaleNum);
-    cinfo.scale_denom = 8;
-    jpeg_start_decompress(&cinfo);
-    JDIMENSION left = JDIMENSION(x), columns = JDIMENSION(width);
-    jpeg_crop_scanline(&cinfo, &left, &columns);
-    jpeg_skip_scanlines(&cinfo, JDIMENSION(y));
-    const size_t stride = size_t(cinfo.output_width) * 3;
-    std::unique_ptr<unsigned char[]> pixels(new unsigned char[stride * size_t(height)]);
-    while (cinfo.output_scanline < JDIMENSION(y + height)) {
-        JSAMPROW rows[1] = {pixels.get() + stride * (cinfo.output_scanline - JDIMENSION(y))};
-        jpeg_read_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_abort_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(in);
-    benchmark::DoNotOptimize(pixels.get());
-}
-
 }  // namespace oxbench

@@ -1,6 +1,5 @@
 // The huge files that pictures held in parts are measured on, made once into the benchmarks'
-// data folder (a few GiB of disk, some minutes the first time), and bare-library decodes of
-// parts of them to measure against.
+// data folder (a few GiB of disk, some minutes the first time).
 #pragma once
 
 #include <string>
@@ -17,9 +16,5 @@ std::string progressiveJpegFile(int width, int height);
 std::string tiledTiffFile(int width, int height);
 // The picture as an RGB TIFF in strips of 32 rows, LZW with the horizontal predictor.
 std::string stripedLzwTiffFile(int width, int height);
-
-// A bare libjpeg-turbo decode of a part of a JPEG at scale scaleNum / 8: rows above skipped
-// (jpeg_skip_scanlines), columns beside cropped (jpeg_crop_scanline), the rows read into memory.
-void bareJpegRegion(const std::string& path, int scaleNum, int x, int y, int width, int height);
 
 }  // namespace oxbench

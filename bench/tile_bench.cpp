@@ -25,6 +25,7 @@
 #include "core/tiles/tiled_picture.h"
 #include "huge_images.h"
 #include "im_api.h"
+#include "screen_view.h"
 #include "view/image_view.h"
 
 namespace {
@@ -33,7 +34,6 @@ using namespace std::chrono_literals;
 using oxim::Engine;
 
 constexpr int kViewWidth = 1200, kViewHeight = 800;
-constexpr int kAntiAlias = 1024;
 constexpr uint32_t kDone = oxim::kStatusDecoded | oxim::kStatusError;
 
 std::string photo() {
@@ -70,23 +70,10 @@ double mib(double bytes) {
     return bytes / 1048576.0;
 }
 
-// A view as a window shows it: a widget of 1200 x 800, shrunk to fit, anti-aliased.
-struct ScreenView {
-    ScreenView() {
-        widget.resize(kViewWidth, kViewHeight);
-        buffer = IM_GetUniqueBuf();
-        IM_DefineView(&widget, &widget, buffer, 0, 0, 0, 0, 0);
-        IM_SetViewOptions(&widget, kAntiAlias);
-        IM_SetViewScale(&widget, 0);
-        widget.show();
-        QCoreApplication::processEvents();
-    }
-    ~ScreenView() { IM_DefineImage(buffer, ""); }
+// The view of a window of 1200 x 800, and what the measurements ask of it.
+struct ScreenView : oxbench::ScreenView {
+    ScreenView() : oxbench::ScreenView(kViewWidth, kViewHeight) {}
     oxim::ImageView& view() { return *oxim::ImageView::find(&widget); }
-    void paint() {
-        QPainter painter(&screen);
-        IM_Paint(&widget, &painter, QRect(0, 0, kViewWidth, kViewHeight));
-    }
     // Paints until what the view shows is final: decoded, and no part standing in for tiles.
     void paintUntilFinal() {
         for (;;) {
@@ -122,9 +109,6 @@ struct ScreenView {
         IM_SetViewPos(&widget, (IM_GetLogWidth(&widget) - kViewWidth) / 2,
                       (IM_GetLogHeight(&widget) - kViewHeight) / 2);
     }
-    QWidget widget;
-    int buffer = -1;
-    QImage screen{kViewWidth, kViewHeight, QImage::Format_ARGB32_Premultiplied};
 };
 
 ScreenView& screen() {
