@@ -377,9 +377,9 @@ int main(int argc, char** argv) {
     photo(), progressive(), panorama(), map(), fax();
     notePeakMemory();
     noteFaxPaging();
-    notePanoramaScroll();
     noteTiff("the 60000x8000 tiled panorama", panorama(), 60000, 8000);
     noteTiff("the 30000x30000 striped LZW map", map(), 30000, 30000);
+    notePanoramaScroll();
     noteProgressive();
     const int result = oxbench::runAndReport(
         argc, argv,

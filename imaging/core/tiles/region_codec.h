@@ -36,7 +36,8 @@ class RegionSink {
   public:
     virtual ~RegionSink() = default;
     // Rows [y, y + count) of the region (counted from its top row), `stride` bytes apart, in the
-    // layout's format; the first pixel of each is the region's left column. Answers false when
+    // layout's format; the first pixel of each is the region's left column, and nothing past
+    // its right column is to be read (a row may end there, unpadded). Answers false when
     // the decode is to stop (the codec then answers a Cancelled error).
     virtual bool rows(int y, int count, const uint8_t* first, size_t stride) = 0;
 };

@@ -3,6 +3,7 @@
 // those at the right and bottom edges smaller. Pure geometry.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 #include "core/geometry.h"
