@@ -329,9 +329,8 @@ size_t residentPages(const uint8_t* data, size_t bytes) {
     const size_t span = reinterpret_cast<uintptr_t>(data) + bytes - start;
     std::vector<unsigned char> resident((span + page - 1) / page);
     if (mincore(reinterpret_cast<void*>(start), span, resident.data()) != 0) return SIZE_MAX;
-    return size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char r) {
-        return (r & 1) != 0;
-    }));
+    return size_t(std::count_if(resident.begin(), resident.end(),
+                                [](unsigned char r) { return (r & 1) != 0; }));
 }
 
 // A screen of 256 MiB whose only frame is 4 x 4 pixels, the rest the clear colour, entry 0: the
