@@ -147,18 +147,24 @@ std::string cmykJpegFile(int width, int height) {
     return path;
 }
 
-std::string lzwTiffFile(int width, int height) {
-    const std::string path =
-        cached("photo-" + std::to_string(width) + "x" + std::to_string(height) + "-lzw.tif");
-    if (exists(path)) return path;
-    const std::string partial = path + ".part";
-    TIFF* tif = TIFFOpen(partial.c_str(), "w");
+TIFF* createRgbTiff(const std::string& path, int width, int height, const char* mode) {
+    TIFF* tif = TIFFOpen(path.c_str(), mode);
+    if (!tif) std::abort();
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    return tif;
+}
+
+std::string lzwTiffFile(int width, int height) {
+    const std::string path =
+        cached("photo-" + std::to_string(width) + "x" + std::to_string(height) + "-lzw.tif");
+    if (exists(path)) return path;
+    const std::string partial = path + ".part";
+    TIFF* tif = createRgbTiff(partial, width, height, "w");
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
     std::vector<unsigned char> row(size_t(width) * 3);

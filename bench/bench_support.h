@@ -3,6 +3,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <tiffio.h>
 
 #include <functional>
 #include <map>
@@ -39,6 +40,9 @@ void writeJpeg(const std::string& path, int width, int height, int components, i
 std::string jpegFile(int width, int height, int quality = 90, const std::string& tag = "");
 // A CMYK JPEG of gradients and noise, as Photoshop writes them (inverted, with the Adobe marker).
 std::string cmykJpegFile(int width, int height);
+// A new TIFF at `path` (libtiff's open `mode`: "w", or "w8" for BigTIFF) for an image of
+// 8-bit RGB samples, interleaved; the caller sets its layout and compression and writes it.
+TIFF* createRgbTiff(const std::string& path, int width, int height, const char* mode);
 // A photo-like RGB TIFF, LZW-compressed, strips of the library's default size.
 std::string lzwTiffFile(int width, int height);
 // A fax: `pages` pages of G4 at `dpi` (horizontal, vertical) with text-like marks.

@@ -27,14 +27,7 @@ void writeTiff(const std::string& path, int width, int height,
                const std::function<void(TIFF*)>& configure,
                const std::function<void(TIFF*, PhotoPattern&)>& write) {
     const std::string partial = path + ".part";
-    TIFF* tif = TIFFOpen(partial.c_str(), "w8");  // BigTIFF: the files pass 4 GiB
-    if (!tif) std::abort();
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFF* tif = createRgbTiff(partial, width, height, "w8");  // BigTIFF: the files pass 4 GiB
     configure(tif);
     // Known to libtiff only once the compression is set.
     TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
