@@ -193,6 +193,7 @@ void TOXView::FormCreate() {
     // has been opened.
     IM_SetSuspendMask(program_.settings.SuspendMask);
     IM_SetPictureMemory(program_.settings.PictureMemoryMB);
+    IM_SetTileLimit(program_.settings.TileLimitMB);
     // The frame's state comes from StartMaximized as the program shows it. In print mode the
     // frame is never shown (a window manager would move it back from off the screen), and the
     // first-paint steps run once start-up is over and the lock has gone, so that other copies

@@ -16,6 +16,7 @@
 #include "bench_support.h"
 #include "core/engine.h"
 #include "im_api.h"
+#include "screen_view.h"
 #include "view/image_view.h"
 #include "view/raster_image.h"
 
@@ -25,32 +26,13 @@ using namespace std::chrono_literals;
 using oxim::Engine;
 
 constexpr int kViewWidth = 1920, kViewHeight = 1080;
-constexpr int kAntiAlias = 1024;
 
 std::string photo() {
     return oxbench::jpegFile(6000, 4000);
 }
 
-// A view as a window shows it: a widget of screen size, shrink to fit, anti-aliased.
-struct ScreenView {
-    ScreenView() {
-        widget.resize(kViewWidth, kViewHeight);
-        buffer = IM_GetUniqueBuf();
-        IM_DefineView(&widget, &widget, buffer, 0, 0, 0, 0, 0);
-        IM_SetViewOptions(&widget, kAntiAlias);
-        IM_SetViewScale(&widget, 0);
-        widget.show();
-        QCoreApplication::processEvents();
-    }
-    ~ScreenView() { IM_DefineImage(buffer, ""); }
-    // Paints the whole view into a picture, as a screen update would.
-    void paint() {
-        QPainter painter(&screen);
-        IM_Paint(&widget, &painter, QRect(0, 0, kViewWidth, kViewHeight));
-    }
-    QWidget widget;
-    int buffer = -1;
-    QImage screen{kViewWidth, kViewHeight, QImage::Format_ARGB32_Premultiplied};
+struct ScreenView : oxbench::ScreenView {
+    ScreenView() : oxbench::ScreenView(kViewWidth, kViewHeight) {}
 };
 
 // From the definition until the view has a complete picture to paint (the reduced first

@@ -10,6 +10,8 @@
 #include "core/download.h"
 #include "core/engine.h"
 #include "core/geometry.h"
+#include "core/tiles/parts_policy.h"
+#include "core/tiles/tile_render.h"
 #include "core/view_geometry.h"
 #include "view/raster_image.h"
 
@@ -101,6 +103,37 @@ int fromInfo(int buffer, Field field) {
 
 oxim::Size shownSize(const oxim::ImageInfo& info) {
     return oxim::displaySize(info.width, info.height, info.aspectX, info.aspectY);
+}
+
+// Paints a picture held in parts into `imageRect` of `dc` from the tiles of the level its size
+// needs, decoded now where they are not at hand: a painter (a printer, a picture being made)
+// takes what it is given at once. Answers false when the overview serves that size, which is
+// then painted as any picture is.
+bool paintFromTiles(QPainter& dc, oxim::TiledPicture& picture, const oxim::Raster& overview,
+                    const QRect& imageRect, const QRect& clip) {
+    oxim::RenderSpec spec;
+    spec.scaled = {imageRect.width(), imageRect.height()};
+    spec.sampling = oxim::Sampling::Smooth;
+    const int level = oxim::drawingLevel(picture, spec);
+    if (level >= picture.overviewLevel()) return false;
+    QRect area = imageRect;
+    if (!clip.isNull()) area &= clip;
+    if (dc.hasClipping()) area &= dc.clipBoundingRect().toAlignedRect();
+    if (area.isEmpty()) return true;
+    const oxim::Rect shown{area.x() - imageRect.x(), area.y() - imageRect.y(), area.width(),
+                           area.height()};
+    oxim::TiledPicture::Tiles tiles;
+    picture.decodeNow(oxim::tilesFor(picture, level, spec, shown), tiles);
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    oxim::renderTiles(picture, level, overview, spec, shown,
+                      reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4,
+                      &tiles);
+    dc.save();
+    if (!clip.isNull())
+        dc.setClipRect(clip, dc.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    dc.drawImage(area.topLeft(), image);
+    dc.restore();
+    return true;
 }
 
 }  // namespace
@@ -241,6 +274,12 @@ int IM_SetPictureMemory(int mebibytes) {
     return 0;
 }
 
+int IM_SetTileLimit(int mebibytes) {
+    if (mebibytes < 0) return -1;
+    engine().setTileLimit(mebibytes == 0 ? oxim::kDefaultTileLimit : uint64_t(mebibytes) << 20);
+    return 0;
+}
+
 int IM_PaintDC(QPainter* dc, int buffer, const QRect& target, const QRect& size, const QRect& clip,
                int flags) {
     if (!dc) return -1;
@@ -267,6 +306,9 @@ int IM_PaintDC(QPainter* dc, int buffer, const QRect& target, const QRect& size,
     if (placed.width <= 0 || placed.height <= 0) return 0;
     const QRect imageRect(target.x() + placed.x, target.y() + placed.y, placed.width,
                           placed.height);
+    if ((s.status & oxim::kStatusDecoded) && s.tiles &&
+        paintFromTiles(*dc, *s.tiles, *s.raster, imageRect, clip))
+        return 0;
 
     QImage image = oxim::wrapRaster(source, firstRow, rows);
     if (image.isNull()) return -1;

@@ -102,6 +102,11 @@ int IM_SetSuspendMask(int mask);
 // and the pictures held keep theirs. Answers -1 for a negative size.
 int IM_SetPictureMemory(int mebibytes);
 
+// Pictures that would take more than this many MiB at their file's own depth are held as tiles
+// decoded on demand at the scale shown (JPEG and TIFF); 0 gives the default, 256. Buffers keep
+// their size, status and painting as for any picture. Answers -1 for a negative size.
+int IM_SetTileLimit(int mebibytes);
+
 // Paints the buffer into `dc`, fitted and aligned inside a box by `flags` (1 top, 2 bottom,
 // 4 left, 8 right, none centred; 16 stretch, 64 grow, neither shrink), clipped to `clip`. The
 // box's corner is `target`'s corner; its size is `size`'s when that is not empty, else

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "tiles/tiled_picture.h"
+
 namespace oxim {
 
 void Slot::redefine(const std::string& newPath, int newPage, uint32_t newStatus) {
@@ -17,6 +19,9 @@ void Slot::redefine(const std::string& newPath, int newPage, uint32_t newStatus)
     info = {};
     raster.reset();
     preview.reset();
+    // A batch of tiles being decoded stops at its next band of rows.
+    if (tiles) tiles->cancel();
+    tiles.reset();
     progress = {};
 }
 
@@ -40,6 +45,7 @@ BufferSnapshot Slot::snapshot() const {
     out.info = info;
     out.raster = raster;
     out.preview = preview;
+    out.tiles = tiles;
     out.progress = progress;
     out.generation = generation;
     out.serial = serial;

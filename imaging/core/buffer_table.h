@@ -24,6 +24,8 @@
 
 namespace oxim {
 
+class TiledPicture;
+
 enum StatusBit : uint32_t {
     kStatusDefined = 1,
     kStatusOpened = 2,
@@ -51,6 +53,9 @@ struct BufferSnapshot {
     // A reduced picture decoded beside the full one, when one was asked for; gone once the full
     // picture is complete.
     std::shared_ptr<const Raster> preview;
+    // A page too large to hold whole is held in parts (tiles/tiled_picture.h): `raster` is then
+    // its overview, a reduced picture of all of it, and the finer levels come from here.
+    std::shared_ptr<TiledPicture> tiles;
     Progress progress;
     uint64_t generation = 0;  // changes with every definition of the buffer
     uint64_t serial = 0;      // changes with every published change of the buffer
@@ -98,6 +103,7 @@ struct Slot {
     ImageInfo info;
     std::shared_ptr<Raster> raster;
     std::shared_ptr<Raster> preview;
+    std::shared_ptr<TiledPicture> tiles;
     Progress progress;
     std::shared_ptr<Job> job;
     DisplayHint hint;

@@ -8,6 +8,8 @@
 
 #include "byte_source.h"
 #include "codec_registry.h"
+#include "parts_decode.h"
+#include "tiles/parts_policy.h"
 
 namespace oxim {
 
@@ -26,6 +28,8 @@ size_t defaultByteLimit() {
 }
 
 constexpr auto kNotifyInterval = std::chrono::milliseconds(30);
+// The tiles shown last, of every picture held in parts: some screens' worth.
+constexpr size_t kTileCacheBytes = size_t(64) << 20;
 constexpr size_t kHeadBytes = 64;
 
 std::string pageCount(int pages) {
@@ -136,7 +140,9 @@ Engine& Engine::instance() {
 Engine::Engine()
     : pool_(std::max(2u, usableProcessors())),
       memory_(std::make_shared<PictureMemory>(PictureMemory::defaultLimit())),
-      byteLimit_(defaultByteLimit()) {}
+      byteLimit_(defaultByteLimit()),
+      tileLimit_(kDefaultTileLimit),
+      tileCache_(kTileCacheBytes) {}
 
 void Engine::stopWorkers() {
     for (const auto& slot : table_.all()) {
@@ -318,6 +324,7 @@ void Engine::runJob(const std::shared_ptr<Job>& job, bool mayQueuePreview) {
         if (job->decode) s.status |= kStatusDecoding;
     });
     if (!job->decode || job->cancelled) return;
+    if (holdsInParts(*codec, info, tileLimit())) return decodeInParts(*job, *source, *codec, info);
     if (mayQueuePreview) queuePreview(job, *source, *codec, info);
     decodeFull(*job, *source, *codec);
 }
@@ -347,7 +354,28 @@ void Engine::runPreview(Job& job, ByteSource& source, const Codec& codec,
 
 void Engine::decodeFull(Job& job, ByteSource& source, const Codec& codec) {
     JobSink sink(*this, job, false);
-    DecodeError error = codec.decode(source, job.page, sink, DecodeOptions{});
+    finishDecode(job, codec.decode(source, job.page, sink, DecodeOptions{}));
+}
+
+void Engine::decodeInParts(Job& job, ByteSource& source, const Codec& codec,
+                           const ImageInfo& info) {
+    PartsContext context;
+    context.limit = tileLimit();
+    context.cache = &tileCache_;
+    context.memory = memory_;
+    // Tiles a view waits for go ahead of whole pictures decoding.
+    context.run = [this](std::function<void()> task) { pool_.push(std::move(task), true); };
+    context.changed = [this, buffer = job.slot->number] { notifyChanged(buffer); };
+    DecodeError error;
+    std::shared_ptr<TiledPicture> picture = makeTiledPicture(
+        *codec.regions(), source, job.page, info, job.hint, std::move(context), error);
+    if (!picture) return fail(*job.slot, job.generation, std::move(error));
+    publish(*job.slot, job.generation, [&](Slot& s) { s.tiles = picture; });
+    JobSink sink(*this, job, false);
+    finishDecode(job, decodeOverview(*picture, sink, [&] { return !job.cancelled.load(); }));
+}
+
+void Engine::finishDecode(Job& job, DecodeError error) {
     job.fullDone = true;
     if (job.cancelled || error.code == ErrorCode::Cancelled) return;
     if (error) return fail(*job.slot, job.generation, std::move(error));

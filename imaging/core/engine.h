@@ -10,9 +10,10 @@
 //
 // The engine ties together parts that each state their own contract: the buffer table
 // (buffer_table.h), the worker pool (worker_pool.h), the preview policy (preview_policy.h),
-// downloads (download.h), input suspension (input_suspension.h) and picture memory
-// (picture_memory.h). What is left here is the life of a job: scheduling it, reading the
-// header, decoding, and telling waiters and the listener of every change.
+// downloads (download.h), input suspension (input_suspension.h), picture memory
+// (picture_memory.h) and pages held in parts (parts_decode.h). What is left here is the life of a
+// job: scheduling it, reading the header, decoding, and telling waiters and the listener of every
+// change.
 #pragma once
 
 #include <atomic>
@@ -31,6 +32,7 @@
 #include "input_suspension.h"
 #include "picture_memory.h"
 #include "preview_policy.h"
+#include "tiles/tile_cache.h"
 #include "worker_pool.h"
 
 namespace oxim {
@@ -96,9 +98,14 @@ class Engine {
     void setChangeListener(std::function<void(int buffer)> listener);
 
     // Limits. The byte limit applies to each raster; picture memory's budget to all of them
-    // together (half of physical memory unless the program sets another).
+    // together (half of physical memory unless the program sets another). A page whose picture
+    // would pass the tile limit is held in parts where its codec can decode them (256 MiB
+    // unless set), the tiles shown last kept in the tile cache.
     void setByteLimit(size_t bytes) { byteLimit_.store(bytes); }
     size_t byteLimit() const { return byteLimit_.load(); }
+    void setTileLimit(uint64_t bytes) { tileLimit_.store(bytes); }
+    uint64_t tileLimit() const { return tileLimit_.load(); }
+    TileCache& tileCache() { return tileCache_; }
     PictureMemory& pictureMemory() { return *memory_; }
     void setDownloadLimits(const DownloadLimits& limits) { downloader_.setLimits(limits); }
     // Blocks until no job waits or runs on the workers, at most `timeout`; answers whether that
@@ -128,6 +135,10 @@ class Engine {
                       const ImageInfo& info);
     void runPreview(Job& job, ByteSource& source, const Codec& codec, const DecodeOptions& options);
     void decodeFull(Job& job, ByteSource& source, const Codec& codec);
+    // Holds the page in parts and decodes its overview.
+    void decodeInParts(Job& job, ByteSource& source, const Codec& codec, const ImageInfo& info);
+    // Publishes the end of a decode of the buffer's picture: decoded, or the error.
+    void finishDecode(Job& job, DecodeError error);
     // Applies `change` to the slot if it still holds definition `generation`, and tells of it.
     void publish(Slot& slot, uint64_t generation, const std::function<void(Slot&)>& change);
     void fail(Slot& slot, uint64_t generation, DecodeError error);
@@ -150,6 +161,8 @@ class Engine {
     InputSuspension suspension_;
     std::shared_ptr<PictureMemory> memory_;
     std::atomic<size_t> byteLimit_;
+    std::atomic<uint64_t> tileLimit_;
+    TileCache tileCache_;
     std::atomic<int64_t> throttleUs_{0};
     Downloader downloader_;
 };

@@ -20,6 +20,7 @@
 #include "core/dither.h"
 #include "core/geometry.h"
 #include "core/render.h"
+#include "core/tiles/tile_render.h"
 #include "display_depth.h"
 #include "palette_groups.h"
 
@@ -99,6 +100,7 @@ struct ImageView::Source {
     int rowEnd = 0;
     int pass = 0;
     bool complete = false;
+    std::shared_ptr<TiledPicture> tiles;  // a picture held in parts; `raster` is its overview
 };
 
 // Everything a rendered pixel depends on, except the rows that were ready.
@@ -112,6 +114,7 @@ struct ImageView::CacheKey {
     int pass = 0;
     int dither = -1;  // -1 true colour; else the palette mapping used
     const Palette* palette = nullptr;
+    int level = -1;  // the level of tiles drawn from; -1 when the raster alone is
     bool operator==(const CacheKey&) const = default;
 };
 
@@ -143,6 +146,7 @@ ImageView::ImageView(QWidget* window, QWidget* owner, int buffer)
 }
 
 ImageView::~ImageView() {
+    showTiles(nullptr, {});
     PaletteGroups::instance().leave(this);
     if (buffer_ >= 0) Engine::instance().setDisplayHint(buffer_, {});
     // The widget may already be gone (the view is its child); look it up by identity.
@@ -324,6 +328,7 @@ ImageView::Source ImageView::currentSource() const {
         source.raster = s.raster;
         source.rowEnd = s.raster->height();
         source.complete = true;
+        source.tiles = s.tiles;
         return source;
     }
     // A reduced picture decoded first beats a part of the full one.
@@ -351,6 +356,10 @@ ImageView::CacheKey ImageView::keyFor(const Source& source) {
     key.smooth = (options_ & kViewAntiAlias) != 0;
     key.raster = source.raster.get();
     key.pass = source.pass;
+    if (source.tiles) {
+        const int level = drawingLevel(*source.tiles, renderSpec());
+        if (level < source.tiles->overviewLevel()) key.level = level;
+    }
     if (displayDepth() <= 8) {
         key.dither = !(options_ & kViewDither)      ? int(PaletteMapping::Nearest)
                      : (options_ & kViewFastDither) ? int(PaletteMapping::Ordered)
@@ -387,6 +396,16 @@ void ImageView::setFirstPictureHook(std::function<void(QWidget*)> hook) {
     firstPictureHook() = std::move(hook);
 }
 
+void ImageView::redrawArrivedTiles(const Source& source) {
+    if (provisional_.isEmpty() || !cacheKey_ || cacheKey_->level < 0) return;
+    const uint64_t serial = source.tiles->serial();
+    if (serial == tilesSerial_) return;
+    tilesSerial_ = serial;
+    const QRegion again = provisional_;
+    provisional_ = QRegion();
+    for (const QRect& r : again) renderInto(cache_, cacheArea_, r, source);
+}
+
 QRect ImageView::shownRectOfSourceRows(const Source& source, int rowBegin, int rowEnd) const {
     const Size scaled = layout_.scaled;
     const int sourceRows = source.raster->height();
@@ -419,21 +438,39 @@ QRect ImageView::shownRectOfSourceRows(const Source& source, int rowBegin, int r
     return r;
 }
 
-void ImageView::renderInto(QImage& image, const QRect& imageArea, const QRect& area,
-                           const Source& source) {
-    const QRect part = area & imageArea;
-    if (part.isEmpty()) return;
+RenderSpec ImageView::renderSpec() const {
     RenderSpec layout;
     layout.scaled = layout_.scaled;
     layout.quarterTurns = turns_;
     layout.mirrorH = mirrorH_;
     layout.mirrorV = mirrorV_;
     layout.sampling = (options_ & kViewAntiAlias) ? Sampling::Smooth : Sampling::Nearest;
+    return layout;
+}
+
+void ImageView::showTiles(const std::shared_ptr<TiledPicture>& picture, const TileSpan& span) {
+    const auto viewer = reinterpret_cast<uintptr_t>(this);
+    if (shownTiles_ && shownTiles_ != picture) shownTiles_->show(viewer, {});
+    shownTiles_ = picture;
+    if (picture) picture->show(viewer, span);
+}
+
+void ImageView::renderInto(QImage& image, const QRect& imageArea, const QRect& area,
+                           const Source& source) {
+    const QRect part = area & imageArea;
+    if (part.isEmpty()) return;
+    const RenderSpec layout = renderSpec();
     const size_t stride = size_t(image.bytesPerLine()) / 4;
     auto* bits = reinterpret_cast<uint32_t*>(image.bits()) +
                  size_t(part.y() - imageArea.y()) * stride + size_t(part.x() - imageArea.x());
-    renderArea(*source.raster, source.rowBegin, source.rowEnd, layout,
-               {part.x(), part.y(), part.width(), part.height()}, bits, stride);
+    const Rect shown{part.x(), part.y(), part.width(), part.height()};
+    if (cacheKey_ && cacheKey_->level >= 0) {
+        for (const Rect& r : renderTiles(*source.tiles, cacheKey_->level, *source.raster, layout,
+                                         shown, bits, stride))
+            provisional_ += QRect(r.x, r.y, r.width, r.height);
+    } else {
+        renderArea(*source.raster, source.rowBegin, source.rowEnd, layout, shown, bits, stride);
+    }
     if (cacheKey_ && cacheKey_->dither >= 0) {
         mapToPalette(bits, part.width(), part.height(), stride, *palette(),
                      PaletteMapping(cacheKey_->dither), part.x(), part.y());
@@ -442,14 +479,26 @@ void ImageView::renderInto(QImage& image, const QRect& imageArea, const QRect& a
 
 void ImageView::ensureCache(const QRect& visible, const Source& source) {
     const CacheKey key = keyFor(source);
+    if (key.level >= 0) {
+        showTiles(source.tiles,
+                  tilesFor(*source.tiles, key.level, renderSpec(),
+                           {visible.x(), visible.y(), visible.width(), visible.height()}));
+    } else {
+        showTiles(nullptr, {});
+    }
     const bool sameKey = cacheKey_ && *cacheKey_ == key && !cache_.isNull();
     if (sameKey && visible == cacheArea_ && source.rowBegin == cacheRowBegin_ &&
-        source.rowEnd == cacheRowEnd_)
+        source.rowEnd == cacheRowEnd_) {
+        redrawArrivedTiles(source);
         return;
+    }
 
     QImage fresh(visible.size(), QImage::Format_ARGB32_Premultiplied);
     cacheKey_ = std::make_unique<CacheKey>(key);
+    if (key.level >= 0) tilesSerial_ = source.tiles->serial();
     QRegion todo(visible);
+    // What stays provisional of the old cache is what it keeps.
+    provisional_ = sameKey ? provisional_ & visible : QRegion();
     if (sameKey) {
         // Keep what the old cache holds, render only what came into view.
         const QRect kept = visible & cacheArea_;
@@ -475,6 +524,7 @@ void ImageView::ensureCache(const QRect& visible, const Source& source) {
             }
         }
     }
+    provisional_ -= todo;
     for (const QRect& r : todo) renderInto(fresh, visible, r, source);
     cache_ = std::move(fresh);
     cacheArea_ = visible;

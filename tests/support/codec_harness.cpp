@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "core/byte_source.h"
+#include "core/codec_registry.h"
+#include "core/tiles/region_codec.h"
 
 namespace oxtest {
 
@@ -60,6 +62,16 @@ Decoded decodeBytes(const oxim::Codec& codec, std::span<const uint8_t> bytes, in
                     const oxim::DecodeOptions& options) {
     oxim::MemorySource source(bytes);
     return decodeSource(codec, source, page, options);
+}
+
+Decoded decodeJpegReduced(std::span<const uint8_t> bytes, int shift) {
+    const Decoded header = decodeBytes(oxim::jpegCodec(), bytes);
+    const oxim::Size reduced = oxim::reducedSize({header.info.width, header.info.height}, shift);
+    oxim::DecodeOptions options;
+    options.coverWidth = reduced.width;
+    options.coverHeight = reduced.height;
+    options.intermediatePasses = false;
+    return decodeBytes(oxim::jpegCodec(), bytes, 0, options);
 }
 
 std::vector<uint8_t> readFileBytes(const std::string& path) {

@@ -51,6 +51,9 @@ Decoded decodeFile(const oxim::Codec& codec, const std::string& path, int page =
                    const oxim::DecodeOptions& options = {});
 Decoded decodeBytes(const oxim::Codec& codec, std::span<const uint8_t> bytes, int page = 0,
                     const oxim::DecodeOptions& options = {});
+// A JPEG decoded whole at 1 / 2^shift of its size, by the scaled IDCT (the smallest scale that
+// covers the reduced size is that one).
+Decoded decodeJpegReduced(std::span<const uint8_t> bytes, int shift);
 std::vector<uint8_t> readFileBytes(const std::string& path);
 
 struct Reference {

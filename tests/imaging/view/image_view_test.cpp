@@ -26,6 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using oxim::Engine;
+using oxim::ImageView;
 
 constexpr QRgb kBackground = 0xFF203040u;
 
@@ -465,6 +466,113 @@ TEST_F(ViewTest, TheFirstPictureHookHearsOfEachDefinitionsFirstPaintedPicture) {
     }
     IM_SetFirstPictureHook(nullptr);
     EXPECT_EQ(heard, (std::vector<QWidget*>{&widget, &widget}));
+}
+
+// A JPEG past the tile limit, 4096 x 2048: at 100 % and at 25 % the view shows what libjpeg
+// decodes alone at that scale, once the tiles it shows have come; meanwhile it shows the
+// overview there, and scrolling brings the tiles of what comes into view.
+TEST_F(ViewTest, APictureHeldInTilesShowsAtFullSizeAndAQuarterWhatABareDecodeGives) {
+    IM_SetTileLimit(1);
+    const std::vector<uint8_t> jpeg = oxtest::makeJpeg(4096, 2048, oxtest::photoPattern);
+    const std::string path = dir.file("huge.jpg");
+    oxtest::writeFile(path, jpeg);
+    widget.resize(300, 200);
+    show(path, kTopLeft, 100);
+    ImageView* view = ImageView::find(&widget);
+    ASSERT_TRUE(view);
+    auto settled = [&] {
+        for (int i = 0; i < 2000 && view->waitingForTiles(); ++i) {
+            widget.repaint();
+            QTest::qWait(5);
+        }
+        return !view->waitingForTiles();
+    };
+    struct Case {
+        int scale;
+        int scaleNum;
+        QPoint scroll;
+    };
+    for (const Case c :
+         {Case{100, 8, {1900, 900}}, Case{100, 8, {2200, 900}}, Case{25, 2, {300, 100}}}) {
+        SCOPED_TRACE(std::to_string(c.scale) + " % at " + std::to_string(c.scroll.x()));
+        IM_SetViewScale(&widget, c.scale);
+        IM_SetViewPos(&widget, c.scroll.x(), c.scroll.y());
+        widget.repaint();
+        ASSERT_TRUE(settled());
+        const oxtest::BareImage bare = oxtest::bareJpegDecode(jpeg, c.scaleNum);
+        const QImage shot = grab();
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                ASSERT_EQ(shot.pixel(x, y), bare.argb(x + c.scroll.x(), y + c.scroll.y()))
+                    << x << "," << y;
+    }
+    IM_SetTileLimit(0);
+}
+
+// Scrolling across a picture held in tiles, a screen at a time: the tiles left behind go into the
+// cache, which stays within its budget, so the memory for pictures stays flat; a view closed lets
+// its tiles go, and the picture let go gives back everything it took.
+TEST_F(ViewTest, ScrollingAcrossTilesStaysWithinTheCacheAndAClosedViewGivesItsTilesBack) {
+    Engine& engine = Engine::instance();
+    oxim::TileCache& cache = engine.tileCache();
+    const size_t budget = cache.budget();
+    cache.setBudget(size_t(1) << 20);
+    IM_SetTileLimit(1);
+    // 6144 x 256 RGB, 4.5 MiB: scrolled across, four times the cache's budget.
+    const std::string path = dir.file("panorama.tif");
+    oxtest::writeFile(path, oxtest::makeRgbTiff(6144, 256, oxtest::photoPattern, 128));
+    oxim::PictureMemory& memory = engine.pictureMemory();
+    memory.waitForReclaims();
+    const uint64_t before = memory.inUse();
+    const size_t cachedBefore = cache.bytes();
+
+    auto view = std::make_unique<QWidget>();
+    view->resize(300, 200);
+    const int b = IM_GetUniqueBuf();
+    IM_DefineView(view.get(), view.get(), b, 0, 0, 0, 0, 0);
+    IM_SetViewOptions(view.get(), kTopLeft);
+    IM_SetViewScale(view.get(), 100);
+    view->show();
+    IM_DefineImage(b, path.c_str());
+    ASSERT_EQ(engine.waitForStatus(b, oxim::kStatusDecoded | oxim::kStatusError, 10s), 7u);
+    ImageView* shown = ImageView::find(view.get());
+    ASSERT_TRUE(shown);
+    auto scrollTo = [&](int x) {
+        IM_SetViewPos(view.get(), x, 0);
+        view->repaint();
+        return oxtest::waitUntil([&] {
+            view->repaint();
+            return !shown->waitingForTiles();
+        });
+    };
+    ASSERT_TRUE(scrollTo(0));
+    memory.waitForReclaims();
+    const uint64_t firstScreen = memory.inUse() - before;  // the overview and a screen of tiles
+    uint64_t most = firstScreen;
+    for (int x = 300; x + 300 <= 6144; x += 300) {
+        SCOPED_TRACE(x);
+        ASSERT_TRUE(scrollTo(x));
+        EXPECT_LE(cache.bytes(), cache.budget());
+        memory.waitForReclaims();
+        most = std::max(most, memory.inUse() - before);
+    }
+    // A screen's tiles may straddle one more column of tiles than the first screen's did.
+    EXPECT_LE(most, 2 * firstScreen + cache.budget());
+
+    const uint64_t overview = engine.snapshot(b).raster->byteCount();
+    view.reset();
+    ASSERT_TRUE(engine.waitUntilIdle(10s));
+    memory.waitForReclaims();
+    EXPECT_LE(memory.inUse() - before, overview + cache.budget()) << "no tile is held for it";
+    // A batch of tiles still decoding stops at its next band of rows and lets the picture go.
+    IM_DefineImage(b, "");
+    ASSERT_TRUE(engine.waitUntilIdle(10s));
+    memory.waitForReclaims();
+    EXPECT_EQ(memory.inUse(), before);
+    EXPECT_EQ(cache.bytes(), cachedBefore);
+
+    cache.setBudget(budget);
+    IM_SetTileLimit(0);
 }
 
 TEST_F(ViewTest, FitModesSurviveOptionChangesButPercentagesToo) {
