@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -108,6 +109,9 @@ struct Session {
     // The entropy-coded data of the scan ended at a marker other than a restart marker: in a
     // single-scan file every row below holds filler, never data.
     Incident scanEnd;
+    // In a file of several scans, where the data of each scan that ended so ended, by scan.
+    std::map<int, Incident> scansEndedEarly;
+    int passDataRows = 0;  // rows that hold data of some scan, for the output pass being read
     int corruptionCode = 0;
     int corruptionParams[2] = {};
     char corruptionText[JMSG_LENGTH_MAX] = {};
@@ -199,8 +203,10 @@ void onMessage(j_common_ptr cinfo, int level) {
     } else if (code == JWRN_HIT_MARKER && s.truncation.seen) {
         s.truncation.dataLost = true;  // the fake end-of-image marker, met where data was due
     } else {
-        if (code == JWRN_HIT_MARKER && !isRestartMarker(s.cinfo.unread_marker) && !s.scanEnd.seen)
-            s.scanEnd = incidentHere(s);
+        if (code == JWRN_HIT_MARKER && !isRestartMarker(s.cinfo.unread_marker)) {
+            if (!s.scanEnd.seen) s.scanEnd = incidentHere(s);
+            s.scansEndedEarly.try_emplace(s.cinfo.input_scan_number, incidentHere(s));
+        }
         if (!damagesPicture(*cinfo->err) || s.corruption.seen) return;
         s.corruption = incidentHere(s);
         s.corruptionCode = code;
@@ -369,14 +375,35 @@ void cmykRowToRgb(const JSAMPLE* cmyk, uint8_t* rgb, JDIMENSION width, bool inve
     }
 }
 
-// A single scan is decoded as it is read: once the data has ended (cut short, or at a marker
-// that ends the scan), the rows past the block row that was being read when it did hold only
-// filler. Writing filler would also touch every row of a picture whose header claims far more
-// than its data holds.
+// The rows of a file of several scans that some scan held data for, once the scans shown are
+// in: a scan whose data ended early (at a marker, or where the file ends) holds the rows above
+// that point, any other scan every row; no scan comes after the end of the file.
+int rowsWithData(const Session& s) {
+    const int height = static_cast<int>(s.cinfo.output_height);
+    const int scans = s.truncation.seen ? s.truncation.scan : s.cinfo.input_scan_number;
+    int rows = 0;
+    for (int scan = 1; scan <= scans; ++scan) {
+        const auto early = s.scansEndedEarly.find(scan);
+        const bool cut = s.truncation.seen && scan == s.truncation.scan;
+        if (early == s.scansEndedEarly.end() && !cut) return height;
+        int held = early == s.scansEndedEarly.end() ? height : rowsAbove(s, early->second);
+        if (cut) held = std::min(held, truncatedRows(s));
+        rows = std::max(rows, held);
+    }
+    return rows;
+}
+
+// Once the data has ended (cut short, or at a marker that ends the scan), the rows past the
+// block row that was being read when it did hold only filler: a single scan is decoded as it is
+// read, so its output stops there; a file of several scans stops below the last row any of its
+// scans reached. Writing filler would also touch every row of a picture whose header claims far
+// more than its data holds.
 bool isPastTheData(const Session& s) {
-    if (s.multiScan) return false;
     const int64_t read = s.cinfo.output_scanline;
     const int64_t blockRow = rowsPerImcuRow(s.cinfo);
+    if (s.multiScan)
+        return s.passDataRows < static_cast<int>(s.cinfo.output_height) &&
+               read >= int64_t(s.passDataRows) + blockRow;
     return (s.truncation.seen && read >= int64_t(truncatedRows(s)) + blockRow) ||
            (s.scanEnd.seen && read >= int64_t(rowsAbove(s, s.scanEnd)) + blockRow);
 }
@@ -422,6 +449,7 @@ void readPass(Session& s, int pass) {
     JSAMPROW rows[kRowsPerRead];
     int reported = 0;
     s.convertedRows = 0;
+    if (s.multiScan) s.passDataRows = rowsWithData(s);
     while (c->output_scanline < height) {
         const JDIMENSION first = c->output_scanline;
         const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, height - first);
@@ -440,7 +468,11 @@ void readPass(Session& s, int pass) {
         const int ready = finishRows(s, first, got, lastRows);
         if (ready > reported && !s.sink->progress(pass, 0, ready)) haltSession(s, Halt::Cancelled);
         reported = std::max(reported, ready);
-        if (isPastTheData(s)) haltSession(s, Halt::DataEnded);
+        if (isPastTheData(s)) {
+            // A later scan may still reach further down: only the last pass ends the decode.
+            if (s.multiScan && !jpeg_input_complete(c)) return;
+            haltSession(s, Halt::DataEnded);
+        }
     }
 }
 
