@@ -82,6 +82,7 @@ void readPass(Session& s, int pass) {
     JSAMPROW rows[kRowsPerRead];
     int reported = 0;
     s.convertedRows = 0;
+    beginOutputPass(s);
     while (c->output_scanline < height) {
         const JDIMENSION first = c->output_scanline;
         const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, height - first);
@@ -100,7 +101,11 @@ void readPass(Session& s, int pass) {
         const int ready = finishRows(s, first, got, lastRows);
         if (ready > reported && !s.sink->progress(pass, 0, ready)) haltSession(s, Halt::Cancelled);
         reported = std::max(reported, ready);
-        if (isPastTheData(s)) haltSession(s, Halt::DataEnded);
+        if (isPastTheData(s)) {
+            // A later scan may still reach further down: only the last pass ends the decode.
+            if (s.multiScan && !jpeg_input_complete(c)) return;
+            haltSession(s, Halt::DataEnded);
+        }
     }
 }
 

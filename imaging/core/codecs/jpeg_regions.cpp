@@ -82,6 +82,7 @@ void readStep(Session& s) {
     const JDIMENSION end = JDIMENSION(r.area.y + r.area.height);
     const size_t offset = size_t(r.area.x - int(r.cropX)) * size_t(bytesPerPixel(s));
     JSAMPROW rows[kRowsPerRead];
+    beginOutputPass(s);
     while (c->output_scanline < end) {
         const JDIMENSION first = c->output_scanline;
         const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, end - first);

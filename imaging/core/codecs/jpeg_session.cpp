@@ -79,8 +79,10 @@ void onMessage(j_common_ptr cinfo, int level) {
     } else if (code == JWRN_HIT_MARKER && s.truncation.seen) {
         s.truncation.dataLost = true;  // the fake end-of-image marker, met where data was due
     } else {
-        if (code == JWRN_HIT_MARKER && !isRestartMarker(s.cinfo.unread_marker) && !s.scanEnd.seen)
-            s.scanEnd = incidentHere(s);
+        if (code == JWRN_HIT_MARKER && !isRestartMarker(s.cinfo.unread_marker)) {
+            if (!s.scanEnd.seen) s.scanEnd = incidentHere(s);
+            s.scansEndedEarly.try_emplace(s.cinfo.input_scan_number, incidentHere(s));
+        }
         if (!damagesPicture(*cinfo->err) || s.corruption.seen) return;
         s.corruption = incidentHere(s);
         s.corruptionCode = code;
@@ -407,17 +409,38 @@ void cmykRowToRgb(const JSAMPLE* cmyk, uint8_t* rgb, JDIMENSION width, bool inve
     }
 }
 
-// A single scan is decoded as it is read: once the data has ended (cut short, or at a marker
-// that ends the scan), the rows past the block row that was being read when it did hold only
-// filler. Writing filler would also touch every row of a picture whose header claims far more
-// A single scan is decoded as it is read: once the data has ended (cut short, or at a marker
-// that ends the scan), the rows past the block row that was being read when it did hold only
-// filler. Writing filler would also touch every row of a picture whose header claims far more
-// than its data holds.
+namespace {
+
+// The rows of a file of several scans that some scan held data for, once the scans shown are
+// in: a scan whose data ended early (at a marker, or where the file ends) holds the rows above
+// that point, any other scan every row; no scan comes after the end of the file.
+int rowsWithData(const Session& s) {
+    const int height = static_cast<int>(s.cinfo.output_height);
+    const int scans = s.truncation.seen ? s.truncation.scan : s.cinfo.input_scan_number;
+    int rows = 0;
+    for (int scan = 1; scan <= scans; ++scan) {
+        const auto early = s.scansEndedEarly.find(scan);
+        const bool cut = s.truncation.seen && scan == s.truncation.scan;
+        if (early == s.scansEndedEarly.end() && !cut) return height;
+        int held = early == s.scansEndedEarly.end() ? height : rowsAbove(s, early->second);
+        if (cut) held = std::min(held, truncatedRows(s));
+        rows = std::max(rows, held);
+    }
+    return rows;
+}
+
+}  // namespace
+
+void beginOutputPass(Session& s) {
+    if (s.multiScan) s.passDataRows = rowsWithData(s);
+}
+
 bool isPastTheData(const Session& s) {
-    if (s.multiScan) return false;
     const int64_t read = s.cinfo.output_scanline;
     const int64_t blockRow = rowsPerImcuRow(s.cinfo);
+    if (s.multiScan)
+        return s.passDataRows < static_cast<int>(s.cinfo.output_height) &&
+               read >= int64_t(s.passDataRows) + blockRow;
     return (s.truncation.seen && read >= int64_t(truncatedRows(s)) + blockRow) ||
            (s.scanEnd.seen && read >= int64_t(rowsAbove(s, s.scanEnd)) + blockRow);
 }

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -94,6 +95,9 @@ struct Session {
     // The entropy-coded data of the scan ended at a marker other than a restart marker: in a
     // single-scan file every row below holds filler, never data.
     Incident scanEnd;
+    // In a file of several scans, where the data of each scan that ended so ended, by scan.
+    std::map<int, Incident> scansEndedEarly;
+    int passDataRows = 0;  // rows that hold data of some scan, for the output pass being read
     int corruptionCode = 0;
     int corruptionParams[2] = {};
     char corruptionText[JMSG_LENGTH_MAX] = {};
@@ -140,11 +144,14 @@ int truncatedRows(const Session& s);
 // Adobe files (Photoshop) store inverted values: 255 means no ink.
 void cmykRowToRgb(const JSAMPLE* cmyk, uint8_t* rgb, JDIMENSION width, bool inverted);
 size_t inkStride(const Session& s);
-// A single scan is decoded as it is read: once the data has ended (cut short, or at a marker
-// that ends the scan), the rows past the block row that was being read when it did hold only
-// filler. Writing filler would also touch every row of a picture whose header claims far more
-// than its data holds.
+// Once the data has ended (cut short, or at a marker that ends the scan), the rows past the
+// block row that was being read when it did hold only filler: a single scan is decoded as it is
+// read, so its output stops there; a file of several scans stops below the last row any of its
+// scans reached. Writing filler would also touch every row of a picture whose header claims far
+// more than its data holds.
 bool isPastTheData(const Session& s);
+// Called as an output pass begins: what the scans read so far hold, for isPastTheData.
+void beginOutputPass(Session& s);
 // Bytes the coefficients of the whole page take when its scans must all be held at once.
 uint64_t coefficientBytes(const jpeg_decompress_struct& c);
 
