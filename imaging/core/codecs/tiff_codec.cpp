@@ -52,17 +52,24 @@ Size partUnit(TIFF* tif, const PageLayout& layout) {
             int(std::clamp<uint32_t>(height, 1, layout.height))};
 }
 
-// Kinds that go through libtiff's RGBA interface read every strip or tile they touch whole,
-// into memory of libtiff's own.
+// What the page decoder holds at once of a page decoded in parts: a tile, or for strips a whole
+// strip where libtiff's RGBA interface reads it and otherwise at least a row (larger strips are
+// read row by row); libtiff's RGBA interface reads into memory of its own. The header alone
+// sets it, so a hostile one may claim gigabytes.
 DecodeError partsRefused(TIFF* tif, const PageLayout& layout, uint64_t workingLimit) {
-    if (layout.kind != Kind::RgbaImage) return {};
-    const uint64_t unit = layout.tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+    const bool wholeStrips = layout.kind == Kind::RgbaImage;
+    const uint64_t unit = layout.tiled  ? TIFFTileSize64(tif)
+                          : wholeStrips ? TIFFStripSize64(tif)
+                                        : TIFFScanlineSize64(tif);
     if (unit <= workingLimit) return {};
-    return makeError(
-        ErrorCode::TooLarge,
-        "image too large: " + std::to_string(layout.width) + " x " + std::to_string(layout.height) +
-            " needs " + formatBytes(unit) + (layout.tiled ? " for each tile" : " for each strip") +
-            ", more than the limit of " + formatBytes(workingLimit) + " for a picture");
+    const char* what = layout.tiled  ? " for each tile"
+                       : wholeStrips ? " for each strip"
+                                     : " for each row";
+    return makeError(ErrorCode::TooLarge, "image too large: " + std::to_string(layout.width) +
+                                              " x " + std::to_string(layout.height) + " needs " +
+                                              formatBytes(unit) + what +
+                                              ", more than the limit of " +
+                                              formatBytes(workingLimit) + " for a picture");
 }
 
 class TiffCodec final : public Codec, public RegionCodec {

@@ -126,6 +126,19 @@ class StripTileDecoder {
         return (uint64_t(pixels) * samples * layout_.bits + 7) / 8;
     }
 
+    // A row of the file as libtiff hands it over is set by the header alone: a few bytes may
+    // claim a row of gigabytes (samples that the picture then drops). For a whole page it may
+    // take no more than the picture itself, which the engine has agreed to hold; parts were
+    // checked against their limit when the page was laid out.
+    DecodeError rowFits(uint64_t rowBytes) const {
+        if (!raster_ || rowBytes <= std::max<uint64_t>(raster_->byteCount(), kMaxTileScratch))
+            return {};
+        return makeError(ErrorCode::TooLarge,
+                         "image too large: " + std::to_string(layout_.width) + " x " +
+                             std::to_string(layout_.height) + " needs " + formatBytes(rowBytes) +
+                             " for each row of the file, more than its picture takes");
+    }
+
     DecodeError rowSizeMismatch(uint64_t rowBytes, uint32_t pixels) const {
         return makeError(ErrorCode::Corrupt, "rows of " + std::to_string(rowBytes) +
                                                  " bytes cannot hold " + std::to_string(pixels) +
@@ -246,8 +259,10 @@ class StripTileDecoder {
     // separate planes the rows become final while the last plane is read.
     DecodeError decodeScanlines(uint64_t scanline, bool direct) {
         std::vector<uint8_t> scratch;
-        if (!direct)
+        if (!direct) {
+            if (DecodeError error = rowFits(scanline)) return error;
             if (DecodeError error = allocate(scratch, scanline)) return error;
+        }
         const RowShape shape = rowShape();
         const int planes = usesPlanes() ? layout_.planesUsed : 1;
         const uint32_t rowsPerStrip = stripRows(file_, layout_);

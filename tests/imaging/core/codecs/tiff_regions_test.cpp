@@ -169,3 +169,27 @@ TEST(TiffRegionsTest, PartsOfLaterPagesAreTheirOwn) {
 }
 
 }  // namespace
+
+// Found by fuzzing: headers of a few hundred bytes that claim rows of 67 GB and 12 GB (thousands
+// of samples a pixel, all but one dropped from the picture), which the row-by-row reading
+// allocated and zeroed. Parts are refused when the page is laid out, the whole page before any
+// row is read.
+TEST(TiffRegionsTest, RowsLargerThanTheLimitAreRefusedBeforeTheyAreAllocated) {
+    for (const char* file : {"tiff/claims_rows_of_67_gb.tif", "tiff/claims_rows_of_12_gb.tif"}) {
+        SCOPED_TRACE(file);
+        oxim::DecodeError error;
+        auto source = oxim::FileSource::open(oxtest::fixture(file), error);
+        ASSERT_TRUE(source) << error.text;
+        oxim::RegionLayout layout;
+        error = regions().layout(*source, 0, kRoomy, layout);
+        EXPECT_EQ(error.code, ErrorCode::TooLarge) << error.text;
+        EXPECT_NE(error.text.find("for each row"), std::string::npos) << error.text;
+        PartRaster part({0, 0, 8, 4}, oxim::RegionLayout{});
+        EXPECT_EQ(regions().decodeRegion(*source, 0, 0, {0, 0, 8, 4}, kRoomy, part).code,
+                  ErrorCode::TooLarge);
+
+        const auto whole = oxtest::decodeFile(oxim::tiffCodec(), oxtest::fixture(file));
+        EXPECT_EQ(whole.error.code, ErrorCode::TooLarge) << whole.error.text;
+        EXPECT_TRUE(whole.calls.empty());
+    }
+}
