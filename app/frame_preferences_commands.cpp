@@ -33,7 +33,7 @@ void giveDefaultsToPreview(QWidget* window, const oxviewer::ViewDefaults& defaul
 
 }  // namespace
 
-void TOXView::Preferences1Click() {
+oxviewer::ViewDefaults TOXView::Preferences1Click() {
     oxprefs::PrefDefaults defaults = storedDefaults(program_.settings);
     oxprefs::TPrefForm::Hooks hooks;
     // Image windows that open while the dialog is up (a hand-off) take the changes already.
@@ -45,6 +45,7 @@ void TOXView::Preferences1Click() {
     };
     oxprefs::TPrefForm form(defaults, program_.style, this, std::move(hooks));
     oxplatform::runModal(&form);
+    return viewDefaults(program_.settings);
 }
 
 void TOXView::Display1Click() {

@@ -121,6 +121,8 @@ void TOXView::bindHandlers() {
     // File
     on("OpenFile", [this] { OpenFileClick(); });
     on("ImageMaintainance1", [this] { ImageMaintainance1Click(); });
+    on("SlideShow1", [this] { SlideShow1Click(); });
+    on("OpenSlideShow1", [this] { OpenSlideShow1Click(); });
     on("CloseFileMenuItem", [this] { CloseFileClick(); });
     on("CloseAllMenuItem", [this] { CloseAllClick(); });
     on("Delete1", [this] { DeleteClick(); });
@@ -266,7 +268,8 @@ void TOXView::FormPaint() {
 
 void TOXView::FormShow() {
     // The browse windows that come later take the keyboard focus back here.
-    for (QWidget* w : {ImageMaintenanceWindow.data(), OpenImageDialog.data()})
+    for (QWidget* w :
+         {ImageMaintenanceWindow.data(), OpenImageDialog.data(), SlideShowBuilder.data()})
         if (w && w->isVisible()) w->setFocus();
 }
 

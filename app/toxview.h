@@ -30,6 +30,7 @@ namespace oxviewer {
 class TInfoForm;
 }
 
+
 namespace oxapp {
 
 class WindowMenu;
@@ -87,10 +88,11 @@ class TOXView : public QMainWindow {
     int OpenWindowCount = 0;
     // The image info box while it exists.
     QPointer<oxviewer::TInfoForm> InfoBox;
-    // The image maintenance window and the open image dialog while they run; they keep the
-    // keyboard focus (FormShow).
+    // The image maintenance window, the open image dialog and the slide show builder while they
+    // run; they keep the keyboard focus (FormShow), in that order.
     QPointer<QWidget> ImageMaintenanceWindow;
     QPointer<QWidget> OpenImageDialog;
+    QPointer<QWidget> SlideShowBuilder;
 
     // Window-menu entries.
     void AddMenu(oxviewer::TImageView* window);
@@ -106,6 +108,12 @@ class TOXView : public QMainWindow {
     void OpenFileClick();
     // "Image &Maintainance ...": the image maintenance window, modal.
     void ImageMaintainance1Click();
+    // "Create &Slide Show ..." and "&Load Slide Show ...": the slide show builder, modal, empty
+    // or with the show file picked first.
+    void SlideShow1Click();
+    void OpenSlideShow1Click();
+    // The phase of the slide show's blinking "Paused" caption, kept from one show to the next.
+    bool SlideShowBlinkOn = false;
     // "&Print Image" and "Print All &Images": the print layout window, modal.
     void Print1Click();
     void PrintImage1Click();
@@ -135,8 +143,9 @@ class TOXView : public QMainWindow {
     void HorizontallyCenteredClick();
     void HorizontallyRightClick();
     void OptimizeCommonPalette1Click();
-    // The Options menu's dialogs, run modally over the frame.
-    void Preferences1Click();
+    // The Options menu's dialogs, run modally over the frame. The preferences dialog answers
+    // the defaults it leaves (the slide show builder runs it too).
+    oxviewer::ViewDefaults Preferences1Click();
     void Display1Click();
     // The windows a view command acts on: all of them with "Apply to All", else the current one.
     QList<oxviewer::TImageView*> targets() const;

@@ -226,15 +226,16 @@ void BrowsePanel::buildLayouts() {
     // The lists in two columns, each list growing with the window.
     ListsGrid = new QGridLayout;
     ListsGrid->setSpacing(kGap);
+    const int folders = traits_.folderColumn;
     ListsGrid->addWidget(Edit2, 0, 0);
-    ListsGrid->addWidget(mainlabel1, 0, 1);
+    ListsGrid->addWidget(mainlabel1, 0, folders);
     ListsGrid->addWidget(FileListBox1, 1, 0);
-    ListsGrid->addWidget(DirectoryListBox, 1, 1);
+    ListsGrid->addWidget(DirectoryListBox, 1, folders);
     ListsGrid->addWidget(FilterComboBox1, 2, 0);
-    ListsGrid->addWidget(DriveComboBox, 2, 1);
+    ListsGrid->addWidget(DriveComboBox, 2, folders);
     ListsGrid->setRowStretch(1, 1);
     ListsGrid->setColumnStretch(0, 1);
-    ListsGrid->setColumnStretch(1, 1);
+    ListsGrid->setColumnStretch(folders, 1);
     // The drive list holds whatever is mounted: its entries may be long, and it need not show
     // them whole when closed. The filter list's entries are the program's own and show whole.
     DriveComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -248,22 +249,28 @@ void BrowsePanel::buildLayouts() {
     DetailsGrid = new QGridLayout;
     DetailsGrid->setHorizontalSpacing(kGap);
     DetailsGrid->setVerticalSpacing(0);
-    DetailsGrid->addWidget(SizeCaption, 0, 0);
-    DetailsGrid->addWidget(SizeLabel, 0, 1, 1, 3);
-    DetailsGrid->addWidget(DateCaption, 1, 0);
-    DetailsGrid->addWidget(CreatedLabel, 1, 1, 1, 3);
     DetailsGrid->setColumnStretch(3, 1);
     panelGrid_ = new QGridLayout(FileInfoPanel);
     panelGrid_->setContentsMargins(0, 0, 0, 0);
     panelGrid_->setHorizontalSpacing(kGap);
     panelGrid_->setVerticalSpacing(0);
-    panelGrid_->addWidget(DimCaption, 0, 0);
-    panelGrid_->addWidget(DimLabel, 0, 1);
-    panelGrid_->addWidget(ColorCaption, 0, 2);
-    panelGrid_->addWidget(ColorLabel, 0, 3);
-    panelGrid_->addWidget(PageLblCaption, 1, 0);
-    panelGrid_->addWidget(PageLbl, 1, 1, 1, 3);
     panelGrid_->setColumnStretch(3, 1);
+    QGridLayout* sizeAndDate = traits_.sizeInDetails ? panelGrid_ : DetailsGrid;
+    sizeAndDate->addWidget(SizeCaption, 0, 0);
+    sizeAndDate->addWidget(SizeLabel, 0, 1, 1, 3);
+    sizeAndDate->addWidget(DateCaption, 1, 0);
+    sizeAndDate->addWidget(CreatedLabel, 1, 1, 1, 3);
+    panelGrid_->addWidget(DimCaption, 2, 0);
+    panelGrid_->addWidget(DimLabel, 2, 1);
+    panelGrid_->addWidget(ColorCaption, 2, 2);
+    panelGrid_->addWidget(ColorLabel, 2, 3);
+    if (traits_.showsPages) {
+        panelGrid_->addWidget(PageLblCaption, 3, 0);
+        panelGrid_->addWidget(PageLbl, 3, 1, 1, 3);
+    } else {
+        PageLblCaption->hide();
+        PageLbl->hide();
+    }
     // The panel and the error text share their place, and keep it while neither shows.
     for (QWidget* w : {static_cast<QWidget*>(FileInfoPanel), static_cast<QWidget*>(ErrorMessage)}) {
         QSizePolicy policy = w->sizePolicy();
@@ -276,7 +283,10 @@ void BrowsePanel::buildLayouts() {
     // placePageScroll, as its height follows its own rule).
     PreviewArea = new QVBoxLayout;
     PreviewArea->setSpacing(0);
-    PreviewArea->setContentsMargins(0, 0, kBarGap + kPageScrollWidth + kBarGap, kBelowPreview);
+    if (traits_.showsPages)
+        PreviewArea->setContentsMargins(0, 0, kBarGap + kPageScrollWidth + kBarGap, kBelowPreview);
+    else
+        PreviewArea->setContentsMargins(0, 0, kBelowDetails, kBelowDetails);
     OrvexV1->setMinimumSize(80, 60);
     OrvexV1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     PreviewArea->addWidget(OrvexV1);
@@ -565,7 +575,7 @@ void BrowsePanel::Timer1Timer() {
 }
 
 void BrowsePanel::ShowPageScroll(int pages) {
-    if (pages < 2) {
+    if (pages < 2 || !traits_.showsPages) {
         PageScroll->hide();
         return;
     }

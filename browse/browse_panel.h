@@ -63,6 +63,13 @@ struct BrowseTraits {
     bool clickCopiesName = true;    // a click in the file list copies the item's name to Edit2
     // Typing the name of the file the preview already shows loads it again.
     bool retypedFileReloads = false;
+    // Multi-page files are paged: the page scroll bar, its tag and the page line of the details.
+    bool showsPages = true;
+    // Size and date stand in the details panel and are hidden with it (by an error too).
+    bool sizeInDetails = false;
+    // The column of ListsGrid that holds the folder label, the folder list and the drive list;
+    // the columns between it and the file column are the window's.
+    int folderColumn = 1;
 };
 
 // The patterns of the file list and the filter list's entries.
@@ -158,11 +165,12 @@ class BrowsePanel : public QDialog {
 
     // The panel's controls in layouts that grow with the window and the display style's fonts.
     // ListsGrid: the file name field, file list and filter list in column 0, the folder label,
-    // folder list and drive list in column 1, the lists' row (1) taking what height there is;
-    // a window may add columns or rows of its own. ButtonRow: empty, for the window's buttons.
-    // DetailsGrid: "Size:" and "Date:" with their values, then the details panel and, in its
-    // place, the error text. PreviewArea: the preview, with room at its right edge for the page
-    // scroll bar, which the panel places itself.
+    // folder list and drive list in the traits' folder column (1 unless said), the lists' row
+    // (1) taking what height there is; a window may add columns or rows of its own.
+    // ButtonRow: empty, for the window's buttons. DetailsGrid: "Size:" and "Date:" with their
+    // values (or the details panel holds them, as the traits say), then the details panel and,
+    // in its place, the error text. PreviewArea: the preview, with room at its right edge for
+    // the page scroll bar of a window that shows pages, which the panel places itself.
     QGridLayout* ListsGrid = nullptr;
     QHBoxLayout* ButtonRow = nullptr;
     QGridLayout* DetailsGrid = nullptr;

@@ -70,17 +70,6 @@ QString absoluteFolder(const QString& folder) {
     return QDir::cleanPath(QDir::current().absoluteFilePath(folder));
 }
 
-// Changes the list makes itself are not the user's.
-class QuietScope {
-public:
-    explicit QuietScope(bool& quiet) : quiet_(quiet), was_(quiet) { quiet_ = true; }
-    ~QuietScope() { quiet_ = was_; }
-
-private:
-    bool& quiet_;
-    bool was_;
-};
-
 const char* const kDragFormat = "application/x-oxview-files";
 
 }  // namespace
@@ -94,23 +83,14 @@ const FileDrag* FileDrag::of(const QMimeData* data) {
 }
 
 FileList::FileList(QWidget* parent)
-    : QListView(parent),
+    : ListBox(parent),
       directory_(absoluteFolder(QStringLiteral("."))),
       model_(new Model(names_, this)) {
     setProperty("oxKind", QStringLiteral("FileList"));
-    setModel(model_);
+    setRowModel(model_);
     setItemDelegate(new RowDelegate(this));
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideRight);
-    auto userChange = [this] {
-        if (!quiet_) userChanged_ = true;
-    };
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, userChange);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, userChange);
     reread();
 }
 
@@ -141,7 +121,7 @@ void FileList::Update() {
 }
 
 void FileList::reread() {
-    QuietScope quiet(quiet_);
+    const Quiet quiet(*this);
     model_->reset([this] { listFiles(directory_, mask_, types_, names_); });
     // The first item is current, unselected, as in a freshly filled list.
     if (!names_.isEmpty())
@@ -155,40 +135,6 @@ void FileList::Change() {
         fileEdit_->setText(current.isEmpty() ? Mask() : names_[ItemIndex()]);
     }
     if (OnChange) OnChange();
-}
-
-QModelIndex FileList::indexOf(int row) const {
-    return model_->index(row, 0);
-}
-
-int FileList::ItemIndex() const {
-    const QModelIndex current = currentIndex();
-    return current.isValid() ? current.row() : -1;
-}
-
-void FileList::setItemIndex(int row) {
-    QuietScope quiet(quiet_);
-    selectionModel()->setCurrentIndex(indexOf(row), QItemSelectionModel::NoUpdate);
-}
-
-bool FileList::Selected(int row) const {
-    return row >= 0 && row < count() && selectionModel()->isSelected(indexOf(row));
-}
-
-void FileList::setSelected(int row, bool selected) {
-    if (row < 0 || row >= count()) return;
-    QuietScope quiet(quiet_);
-    selectionModel()->select(
-        indexOf(row), selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
-}
-
-int FileList::SelCount() const {
-    return int(selectionModel()->selectedRows().size());
-}
-
-void FileList::DeselectAll() {
-    QuietScope quiet(quiet_);
-    selectionModel()->clearSelection();
 }
 
 int FileList::TopIndex() const {
@@ -214,21 +160,32 @@ QString FileList::pathOf(const QString& name) const {
 
 void FileList::removeItem(int row) {
     if (row < 0 || row >= count()) return;
-    QuietScope quiet(quiet_);
+    const Quiet quiet(*this);
     model_->removing(row, [&] { names_.removeAt(row); });
 }
 
 void FileList::renameItem(int row, const QString& name) {
     if (row < 0 || row >= count()) return;
-    QuietScope quiet(quiet_);
+    const Quiet quiet(*this);
     const bool selected = Selected(row);
     const bool current = ItemIndex() == row;
     model_->removing(row, [&] { names_.removeAt(row); });
-    const int place =
-        int(std::lower_bound(names_.begin(), names_.end(), name, fileNameLess) - names_.begin());
+    const int place = sortedPlace(name);
     model_->inserting(place, [&] { names_.insert(place, name); });
     if (selected) selectionModel()->select(indexOf(place), QItemSelectionModel::Select);
     if (current) selectionModel()->setCurrentIndex(indexOf(place), QItemSelectionModel::NoUpdate);
+}
+
+int FileList::insertItem(const QString& name) {
+    const int row = sortedPlace(name);
+    const Quiet quiet(*this);
+    model_->inserting(row, [&] { names_.insert(row, name); });
+    return row;
+}
+
+int FileList::sortedPlace(const QString& name) const {
+    return int(std::lower_bound(names_.begin(), names_.end(), name, fileNameLess) -
+               names_.begin());
 }
 
 FileDrag* FileList::dragData() {
@@ -273,37 +230,19 @@ void FileList::keepIntegralHeight() {
     if (integralHeight_) keepWholeRows(*this, itemHeight_, sizing_);
 }
 
-template <typename Input>
-void FileList::userInput(Input input) {
-    const int before = ItemIndex();
-    userChanged_ = false;
-    input();
-    if (!userChanged_) return;
-    userChanged_ = false;
-    if (OnClick) OnClick();
+void FileList::userChanged(int before) {
+    ListBox::userChanged(before);
     if (ItemIndex() != before) Change();
 }
 
 void FileList::mousePressEvent(QMouseEvent* event) {
     if (OnMouseDown) OnMouseDown(event->modifiers());
-    userInput([&] { QListView::mousePressEvent(event); });
-}
-
-void FileList::mouseReleaseEvent(QMouseEvent* event) {
-    userInput([&] { QListView::mouseReleaseEvent(event); });
-}
-
-void FileList::mouseMoveEvent(QMouseEvent* event) {
-    userInput([&] { QListView::mouseMoveEvent(event); });
+    ListBox::mousePressEvent(event);
 }
 
 void FileList::mouseDoubleClickEvent(QMouseEvent* event) {
-    userInput([&] { QListView::mouseDoubleClickEvent(event); });
+    ListBox::mouseDoubleClickEvent(event);
     if (OnDblClick) OnDblClick();
-}
-
-void FileList::keyPressEvent(QKeyEvent* event) {
-    userInput([&] { QListView::keyPressEvent(event); });
 }
 
 void FileList::focusInEvent(QFocusEvent* event) {

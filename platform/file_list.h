@@ -16,13 +16,13 @@
 // dropped or not. UI thread only.
 #pragma once
 
-#include <QListView>
 #include <QMimeData>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
 
 #include "platform/file_names.h"
+#include "platform/list_box.h"
 
 class QLineEdit;
 
@@ -42,7 +42,7 @@ class FileDrag : public QMimeData {
     QStringList paths;
 };
 
-class FileList : public QListView {
+class FileList : public ListBox {
     Q_OBJECT
 public:
     // Lists the current folder with the mask "*.*".
@@ -63,14 +63,6 @@ public:
 
     int count() const { return int(names_.size()); }
     const QStringList& Items() const { return names_; }
-    // The current (focused) item, -1 for none.
-    int ItemIndex() const;
-    void setItemIndex(int row);
-    bool Selected(int row) const;
-    void setSelected(int row, bool selected);
-    int SelCount() const;
-    // Clears the selection of every item.
-    void DeselectAll();
     // The first visible row, and scrolling so that `row` is it (as far as the list scrolls).
     int TopIndex() const;
     void setTopIndex(int row);
@@ -85,6 +77,9 @@ public:
     // Gives the item `row` the name its file now has and moves it to its place in the sorted
     // list, keeping its selection and whether it is the current item.
     void renameItem(int row, const QString& name);
+    // Puts `name` in at its place in the sorted list and answers its row, without reading the
+    // folder again; the current item and the selection stay on the items they were on.
+    int insertItem(const QString& name);
 
     // The drag of the selected files that the list starts (the caller owns it), and whether one
     // is under way.
@@ -99,15 +94,14 @@ public:
     void setIntegralHeight(bool on);
     bool IntegralHeight() const { return integralHeight_; }
 
-    std::function<void()> OnClick, OnChange, OnDblClick, OnEnter, OnEndDrag;
+    std::function<void()> OnChange, OnDblClick, OnEnter, OnEndDrag;
     std::function<void(Qt::KeyboardModifiers keys)> OnMouseDown;
 
-protected:
+  protected:
+    // OnClick, then OnChange when the current item moved.
+    void userChanged(int before) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void startDrag(Qt::DropActions supported) override;
@@ -115,13 +109,11 @@ protected:
 private:
     class Model;
     class RowDelegate;
-    // Runs a user's input through the list and raises the events it calls for.
-    template <typename Input>
-    void userInput(Input input);
     void Change();
     void reread();
     void keepIntegralHeight();
-    QModelIndex indexOf(int row) const;
+    // Where `name` stands in the sorted list.
+    int sortedPlace(const QString& name) const;
 
     QString directory_;
     FileMask mask_;
@@ -132,9 +124,6 @@ private:
     int itemHeight_ = 16;
     bool integralHeight_ = false;
     bool sizing_ = false;
-    // Set while the list changes its own selection, so that only the user's changes count.
-    bool quiet_ = false;
-    bool userChanged_ = false;
     bool dragging_ = false;
 };
 

@@ -100,7 +100,11 @@ def main():
     run("convert", src, "-quality", "90", out("baseline.jpg"))
     run("convert", src, "-quality", "85", "-interlace", "JPEG", out("progressive.jpg"))
     run("convert", src, "-colorspace", "Gray", out("grey.jpg"))
-    run("convert", src, "-colorspace", "CMYK", out("cmyk.jpg"))
+    # Separated through the common press profile (SWOP), as photographs printed in CMYK are, so
+    # that the viewer's colour management shows the picture's own colours.
+    icc = "/usr/share/color/icc/ghostscript"
+    run("convert", src, "-profile", icc + "/srgb.icc", "-profile", icc + "/default_cmyk.icc",
+        out("cmyk.jpg"))
 
     # GIF: a palette picture, an interlaced one, one with transparency, an animation.
     run("convert", src, "-colors", "128", out("palette.gif"))

@@ -73,7 +73,8 @@ class SrgbEncoding {
 };
 
 const SrgbEncoding& srgbEncoding() {
-    static const SrgbEncoding encoding;
+    // Never destroyed: decode workers may still use it while the program exits.
+    static const SrgbEncoding& encoding = *new SrgbEncoding;
     return encoding;
 }
 

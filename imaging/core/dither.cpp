@@ -330,8 +330,9 @@ Palette::Palette(std::vector<uint32_t> colours) : colours_(std::move(colours)) {
 }
 
 std::shared_ptr<const Palette> Palette::standard() {
-    static const std::shared_ptr<const Palette> palette =
-        std::make_shared<const Palette>(standardPalette());
+    // Never destroyed: decode workers may still use it while the program exits.
+    static const std::shared_ptr<const Palette>& palette =
+        *new std::shared_ptr<const Palette>(std::make_shared<const Palette>(standardPalette()));
     return palette;
 }
 

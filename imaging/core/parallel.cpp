@@ -94,7 +94,8 @@ class Pool {
 };
 
 Pool& pool() {
-    static Pool instance;
+    // Never destroyed: decode workers may still use it while the program exits.
+    static Pool& instance = *new Pool;
     return instance;
 }
 

@@ -121,6 +121,31 @@ TEST_F(ListWidgetsTest, FileListRaisesClickAndChangeForTheUserOnly) {
     EXPECT_EQ(events, (QStringList{"click:C.bmp", "change:b.bmp"}));
 }
 
+TEST_F(ListWidgetsTest, FileListTakesItemsOutAndPutsNamesBackInSortOrderQuietly) {
+    FileList list(&window);
+    list.setDirectory(root);
+    list.setMask("*.BMP");
+    int events = 0;
+    list.OnChange = list.OnClick = [&] { ++events; };
+    list.setItemIndex(2);
+    list.setSelected(2, true);  // C.bmp
+    list.removeItem(0);
+    EXPECT_EQ(list.Items(), (QStringList{"b.bmp", "C.bmp"}));
+    EXPECT_EQ(list.FileName(), root + "/C.bmp") << "the current item stays on its file";
+    EXPECT_EQ(list.insertItem("a.bmp"), 0);
+    EXPECT_EQ(list.insertItem("Bz.bmp"), 2);
+    EXPECT_EQ(list.insertItem("d.bmp"), 4);
+    EXPECT_EQ(list.Items(), (QStringList{"a.bmp", "b.bmp", "Bz.bmp", "C.bmp", "d.bmp"}));
+    EXPECT_EQ(list.FileName(), root + "/C.bmp");
+    EXPECT_EQ(list.SelCount(), 1);
+    list.removeItem(9);  // no such row
+    EXPECT_EQ(list.count(), 5);
+    EXPECT_EQ(events, 0);
+    // A re-read lists the folder as it is.
+    list.Update();
+    EXPECT_EQ(list.Items(), (QStringList{"a.bmp", "b.bmp", "C.bmp"}));
+}
+
 TEST_F(ListWidgetsTest, FileListKeepsWholeRowsAndScrollsARowToTheTop) {
     for (int i = 0; i < 40; ++i) touch(QString("f%1.bmp").arg(i, 2, 10, QChar('0')));
     window.show();

@@ -536,7 +536,8 @@ class BmpCodec final : public Codec {
 }  // namespace
 
 const Codec& bmpCodec() {
-    static const BmpCodec codec;
+    // Never destroyed: decode workers may still use it while the program exits.
+    static const BmpCodec& codec = *new BmpCodec;
     return codec;
 }
 

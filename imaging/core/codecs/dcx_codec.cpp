@@ -129,7 +129,8 @@ class DcxCodec final : public Codec {
 }  // namespace
 
 const Codec& dcxCodec() {
-    static const DcxCodec codec;
+    // Never destroyed: decode workers may still use it while the program exits.
+    static const DcxCodec& codec = *new DcxCodec;
     return codec;
 }
 

@@ -748,7 +748,8 @@ class GifCodec final : public Codec {
 }  // namespace
 
 const Codec& gifCodec() {
-    static const GifCodec codec;
+    // Never destroyed: decode workers may still use it while the program exits.
+    static const GifCodec& codec = *new GifCodec;
     return codec;
 }
 

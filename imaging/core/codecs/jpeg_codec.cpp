@@ -796,7 +796,8 @@ class JpegCodec final : public Codec {
 }  // namespace
 
 const Codec& jpegCodec() {
-    static const JpegCodec codec;
+    // Never destroyed: decode workers may still use it while the program exits.
+    static const JpegCodec& codec = *new JpegCodec;
     return codec;
 }
 

@@ -529,7 +529,8 @@ DecodeError decodePcx(ByteSource& source, PcxExtent extent, PageSink& sink) {
 }
 
 const Codec& pcxCodec() {
-    static const PcxCodec codec;
+    // Never destroyed: decode workers may still use it while the program exits.
+    static const PcxCodec& codec = *new PcxCodec;
     return codec;
 }
 

@@ -403,7 +403,8 @@ class PicCodec final : public Codec {
 }  // namespace
 
 const Codec& picCodec() {
-    static const PicCodec codec;
+    // Never destroyed: decode workers may still use it while the program exits.
+    static const PicCodec& codec = *new PicCodec;
     return codec;
 }
 

@@ -107,7 +107,8 @@ class TiffCodec final : public Codec {
 }  // namespace
 
 const Codec& tiffCodec() {
-    static const TiffCodec codec;
+    // Never destroyed: decode workers may still use it while the program exits.
+    static const TiffCodec& codec = *new TiffCodec;
     return codec;
 }
 

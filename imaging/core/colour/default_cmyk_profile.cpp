@@ -15,7 +15,9 @@ const char* defaultCmykProfilePath() {
 
 std::span<const uint8_t> defaultCmykProfile() {
     // Read once and never changed after: every CMYK page without a profile of its own uses it.
-    static const std::vector<uint8_t> bytes = readProfileFile(defaultCmykProfilePath());
+    // Never destroyed: decode workers may still use it while the program exits.
+    static const std::vector<uint8_t>& bytes =
+        *new std::vector<uint8_t>(readProfileFile(defaultCmykProfilePath()));
     return bytes;
 }
 

@@ -248,6 +248,15 @@ TEST_F(EngineTest, RedefiningOrReleasingFreesTheOldPixelsOnAnotherThread) {
     std::mutex mutex;
     std::condition_variable freed;
     std::vector<std::pair<size_t, std::thread::id>> frees;
+    // The freeing thread may still be reporting a block when the test ends: it must be done, and
+    // told nothing more, before the observer's locals go.
+    struct StopObserving {
+        oxim::PictureMemory& memory;
+        ~StopObserving() {
+            memory.setReclaimObserver(nullptr);
+            memory.waitForReclaims();
+        }
+    } stopObserving{engine.pictureMemory()};
     engine.pictureMemory().setReclaimObserver([&](size_t bytes) {
         std::lock_guard lock(mutex);
         frees.emplace_back(bytes, std::this_thread::get_id());
