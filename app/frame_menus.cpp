@@ -20,7 +20,8 @@ const std::vector<MenuRow>& frameMenuRows() {
         {"PrintImage", "MenuItem4", "e&Xit", "Ctrl+X", 0, "", 0},
         // Options
         {"", "ZoomMenuItem", "&Options", "", 0, "", kMenu},
-        {"ZoomMenuItem", "ApplytoAll1", "Apply to All", "", 0, "Apply Changes to All Open Images", C | kChecked},
+        {"ZoomMenuItem", "ApplytoAll1", "Apply to All", "", 0, "Apply Changes to All Open Images",
+         C | kChecked},
         {"ZoomMenuItem", "Preferences1", "P&references ...", "", 0, "", 0},
         {"ZoomMenuItem", "Display1", "&Display ...", "", 0, "", 0},
         // View
@@ -28,8 +29,10 @@ const std::vector<MenuRow>& frameMenuRows() {
         {"View1", "RotateRight", "Rotate &Right", "Ctrl+R", 0, "Rotate the Image Right", 0},
         {"View1", "RotateLeft", "Rotate &Left", "Ctrl+L", 0, "Rotate the Image Left", 0},
         {"View1", "Flip", "&Flip", "Ctrl+F", 0, "Flip the Image", 0},
-        {"View1", "MirrorHorizontal", "Mirror &Horizontal", "Ctrl+H", 0, "Mirror the Image Horizontally", C},
-        {"View1", "MirrorVertical", "Mirror &Vertical", "Ctrl+V", 0, "Mirror the Image Vertically", C},
+        {"View1", "MirrorHorizontal", "Mirror &Horizontal", "Ctrl+H", 0,
+         "Mirror the Image Horizontally", C},
+        {"View1", "MirrorVertical", "Mirror &Vertical", "Ctrl+V", 0, "Mirror the Image Vertically",
+         C},
         {"View1", "Dither1", "Dither", "", 0, "", kMenu},
         {"Dither1", "Off1", "&Off", "", 0, "", C},
         {"Dither1", "Normal1", "&Normal", "", 1, "", C},
@@ -64,7 +67,8 @@ const std::vector<MenuRow>& frameMenuRows() {
         {"Align1", "HorizontallyCentered", "&Horizontally Centered", "", 0, "", C | kChecked},
         {"Align1", "HorizontallyRight", "Horizontally &Right", "", 0, "", C},
         // Palette
-        {"", "Palette1", "&Palette", "", 0, "Enable/Disable Common Palette Optimization of all Images", kMenu},
+        {"", "Palette1", "&Palette", "", 0,
+         "Enable/Disable Common Palette Optimization of all Images", kMenu},
         {"Palette1", "OptimizeCommonPalette1", "&Optimize Common Palette", "", 0,
          "Optimize a Common Palette for All Image Windows", C},
         // Window

@@ -8,7 +8,7 @@
 namespace oxapp {
 
 enum MenuFlag : unsigned {
-    kMenu = 1,        // a (sub)menu rather than an item
+    kMenu = 1,  // a (sub)menu rather than an item
     kCheckable = 2,
     kChecked = 4,
     kDisabled = 8,
@@ -20,7 +20,7 @@ struct MenuRow {
     const char* caption;   // with "&" before the access key
     const char* shortcut;  // a QKeySequence text, or ""
     int tag;
-    const char* hint;      // shown in the frame's caption while highlighted, or ""
+    const char* hint;  // shown in the frame's caption while highlighted, or ""
     unsigned flags;
 };
 

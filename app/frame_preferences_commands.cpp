@@ -4,7 +4,7 @@
 #include "app/program.h"
 #include "app/settings.h"
 #include "app/toxview.h"
-#include "imaging/view/orvexv.h"
+#include "imaging/control/orvexv.h"
 #include "platform/message_seam.h"
 #include "prefs/display_pref.h"
 #include "prefs/pref_form.h"

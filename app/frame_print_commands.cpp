@@ -4,7 +4,7 @@
 
 #include "app/program.h"
 #include "app/toxview.h"
-#include "imaging/view/orvexv.h"
+#include "imaging/control/orvexv.h"
 #include "platform/message_seam.h"
 #include "print/print_form.h"
 #include "print/print_output.h"

@@ -11,7 +11,7 @@
 #include "app/toxview.h"
 #include "app/window_menu.h"
 #include "im_api.h"
-#include "imaging/view/orvexv.h"
+#include "imaging/control/orvexv.h"
 #include "maintenance/options_form.h"
 #include "platform/file_transfer.h"
 #include "platform/masked_address.h"
@@ -240,10 +240,10 @@ void TOXView::pollWindow(TImageView* window, bool& unfinished) {
     oxviewer::TImageStatus& tracker = window->Tracker;
     if (oxviewer::PollStatus(tracker)) {
         if (InfoBox && program_.info.InfoTracker == &tracker) InfoBox->ShowTracker(&tracker);
-        if (tracker.LastStatus >= 0 && (tracker.LastStatus & 8)) {
+        if (tracker.LastStatus >= 0 && (tracker.LastStatus & IM_STATUS_ERROR)) {
             window->setWindowTitle(oxplatform::withPasswordMasked(window->OrvexV1->Filename()));
             window->showError(tracker.ErrorText);
-        } else if (tracker.LastStatus >= 0 && (tracker.LastStatus & 4)) {
+        } else if (tracker.LastStatus >= 0 && (tracker.LastStatus & IM_STATUS_DECODED)) {
             window->setWindowTitle(oxplatform::withPasswordMasked(window->FilePath));
         } else {
             window->setWindowTitle(tracker.StatusWord + " " +

@@ -237,8 +237,8 @@ void addStyleSlot(std::vector<Key>& keys, int n) {
 // give ReadSettings' own order: 1 the start folder, 2 the images per slide, 3-7 the attribute
 // keys, 8-14 the suspend keys, 15-19 the slide show options (names, title bar, randomize, bad
 // files, pattern), 20-23 slide time, info box corner and scaling, 24-25 the alignments
-// (horizontal first), 26 the memory for pictures, then each slot's keys from 100 + 10 n, a
-// font's size after its height so that the size wins.
+// (horizontal first), 26 the memory for pictures, 27 the tile limit, then each slot's keys from 100
+// + 10 n, a font's size after its height so that the size wins.
 std::vector<Key> buildKeys() {
     using S = Settings;
     std::vector<Key> keys = {
@@ -298,6 +298,10 @@ std::vector<Key> buildKeys() {
     keys.push_back(integer("PictureMemoryMB", 0, 26, getter(&S::PictureMemoryMB),
                            [](Settings& values, DisplayStyle&, int mebibytes) {
                                values.PictureMemoryMB = std::max(0, mebibytes);
+                           }));
+    keys.push_back(integer("TileLimitMB", 256, 27, getter(&S::TileLimitMB),
+                           [](Settings& values, DisplayStyle&, int mebibytes) {
+                               values.TileLimitMB = mebibytes > 0 ? mebibytes : 256;
                            }));
     return keys;
 }

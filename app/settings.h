@@ -9,8 +9,8 @@
 #include <QString>
 #include <Qt>
 
+#include "control/orvexv.h"
 #include "maintenance/verify_options.h"
-#include "view/orvexv.h"
 #include "viewer/view_defaults.h"
 
 class QWidget;
@@ -42,6 +42,9 @@ struct Settings {
     // MiB that all decoded pictures may take together (IM_SetPictureMemory); 0, the default,
     // is half of the machine's physical memory.
     int PictureMemoryMB = 0;
+    // MiB past which a picture at its file's own depth is held as tiles decoded on demand
+    // (IM_SetTileLimit); 256 by default.
+    int TileLimitMB = 256;
 };
 
 // The defaults new image views take: Scaling, AlignH, AlignV and DefaultAttributes.

@@ -180,6 +180,7 @@ void TOXView::FormCreate() {
     for (const char* name : {"View1", "Zoom1", "Align1"})
         menu(name)->menuAction()->setVisible(false);
     IM_Init(0);
+    IM_SetScreenDepthProvider(oxplatform::screenDepth);
     if (!program_.PrintMode) {
         program_.ApplicationTitle = ProgramTitle();
         setWindowTitle(ProgramTitle());
@@ -192,6 +193,7 @@ void TOXView::FormCreate() {
     // has been opened.
     IM_SetSuspendMask(program_.settings.SuspendMask);
     IM_SetPictureMemory(program_.settings.PictureMemoryMB);
+    IM_SetTileLimit(program_.settings.TileLimitMB);
     // The frame's state comes from StartMaximized as the program shows it. In print mode the
     // frame is never shown (a window manager would move it back from off the screen), and the
     // first-paint steps run once start-up is over and the lock has gone, so that other copies

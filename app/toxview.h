@@ -30,7 +30,6 @@ namespace oxviewer {
 class TInfoForm;
 }
 
-
 namespace oxapp {
 
 class WindowMenu;

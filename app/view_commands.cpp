@@ -9,7 +9,7 @@
 #include "app/toxview.h"
 #include "app/zoom_dialog.h"
 #include "im_api.h"
-#include "imaging/view/orvexv.h"
+#include "imaging/control/orvexv.h"
 #include "platform/masked_address.h"
 #include "platform/message_seam.h"
 #include "viewer/image_window.h"

@@ -26,6 +26,16 @@ std::vector<std::string>& notes() {
     return lines;
 }
 
+std::mutex& notesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+int& boundsOver() {
+    static int count = 0;
+    return count;
+}
+
 std::string programDir() {
     char buffer[4096];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -34,19 +44,41 @@ std::string programDir() {
     return std::filesystem::path(buffer).parent_path().string();
 }
 
-// A row of a picture with smooth areas, sharp edges and some noise, so that compressors and
-// decoders do realistic work.
-void photoRow(int y, int width, int height, std::mt19937& noise, unsigned char* rgb) {
+bool exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
+
+}  // namespace
+
+PhotoPattern::PhotoPattern(int width, int height, unsigned seed)
+    : width_(width), height_(height), noise_(seed) {
+    for (auto* table : {&sin9_, &cos9_, &sin2_, &cos2_, &sin5_, &cos5_})
+        table->resize(size_t(width));
     for (int x = 0; x < width; ++x) {
-        const double fx = double(x) / width, fy = double(y) / height;
-        int r = int(128 + 100 * std::sin(fx * 9.0 + fy * 3.0));
-        int g = int(128 + 100 * std::sin(fy * 7.0 - fx * 2.0));
-        int b = int(128 + 100 * std::cos((fx + fy) * 5.0));
+        const double fx = double(x) / width;
+        sin9_[size_t(x)] = std::sin(fx * 9.0), cos9_[size_t(x)] = std::cos(fx * 9.0);
+        sin2_[size_t(x)] = std::sin(fx * 2.0), cos2_[size_t(x)] = std::cos(fx * 2.0);
+        sin5_[size_t(x)] = std::sin(fx * 5.0), cos5_[size_t(x)] = std::cos(fx * 5.0);
+    }
+}
+
+// Red follows sin(9 fx + 3 fy), green sin(7 fy - 2 fx), blue cos(5 fx + 5 fy), each split by
+// the angle-sum rules so that a row costs no trigonometry per pixel.
+void PhotoPattern::row(int y, unsigned char* rgb) {
+    const double fy = double(y) / height_;
+    const double s3 = std::sin(fy * 3.0), c3 = std::cos(fy * 3.0);
+    const double s7 = std::sin(fy * 7.0), c7 = std::cos(fy * 7.0);
+    const double s5 = std::sin(fy * 5.0), c5 = std::cos(fy * 5.0);
+    for (int x = 0; x < width_; ++x) {
+        const size_t i = size_t(x);
+        int r = int(128 + 100 * (sin9_[i] * c3 + cos9_[i] * s3));
+        const int g = int(128 + 100 * (s7 * cos2_[i] - c7 * sin2_[i]));
+        const int b = int(128 + 100 * (cos5_[i] * c5 - sin5_[i] * s5));
         if (((x / 97) + (y / 61)) % 5 == 0) r = 255 - r;  // blocks with hard edges
-        const int n = int(noise() % 17) - 8;
-        rgb[3 * x] = (unsigned char)std::clamp(r + n, 0, 255);
-        rgb[3 * x + 1] = (unsigned char)std::clamp(g + n, 0, 255);
-        rgb[3 * x + 2] = (unsigned char)std::clamp(b + n, 0, 255);
+        const int n = int(noise_() % 17) - 8;
+        rgb[3 * i] = (unsigned char)std::clamp(r + n, 0, 255);
+        rgb[3 * i + 1] = (unsigned char)std::clamp(g + n, 0, 255);
+        rgb[3 * i + 2] = (unsigned char)std::clamp(b + n, 0, 255);
     }
 }
 
@@ -55,19 +87,13 @@ std::string cached(const std::string& name) {
     return dataDir() + "/" + name;
 }
 
-bool exists(const std::string& path) { return std::filesystem::exists(path); }
-
-}  // namespace
-
 std::string dataDir() {
     if (const char* dir = std::getenv("OXVIEW_BENCH_DATA")) return dir;
     return programDir() + "/bench-data";
 }
 
-namespace {
-
 // Writes a baseline JPEG of `components` samples a pixel in `space`, row by row from `row`.
-void writeJpeg(const std::string& path, int width, int height, int components, J_COLOR_SPACE space,
+void writeJpeg(const std::string& path, int width, int height, int components, int space,
                int quality, const std::function<void(int y, unsigned char* samples)>& row) {
     const std::string partial = path + ".part";
     FILE* out = std::fopen(partial.c_str(), "wb");
@@ -79,7 +105,7 @@ void writeJpeg(const std::string& path, int width, int height, int components, J
     cinfo.image_width = width;
     cinfo.image_height = height;
     cinfo.input_components = components;
-    cinfo.in_color_space = space;
+    cinfo.in_color_space = J_COLOR_SPACE(space);
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
@@ -95,15 +121,14 @@ void writeJpeg(const std::string& path, int width, int height, int components, J
     std::filesystem::rename(partial, path);
 }
 
-}  // namespace
-
 std::string jpegFile(int width, int height, int quality, const std::string& tag) {
-    const std::string path = cached("photo-" + std::to_string(width) + "x" + std::to_string(height) +
-                                    "-q" + std::to_string(quality) + tag + ".jpg");
+    const std::string path =
+        cached("photo-" + std::to_string(width) + "x" + std::to_string(height) + "-q" +
+               std::to_string(quality) + tag + ".jpg");
     if (exists(path)) return path;
-    std::mt19937 noise(std::hash<std::string>{}(tag));
+    PhotoPattern photo(width, height, unsigned(std::hash<std::string>{}(tag)));
     writeJpeg(path, width, height, 3, JCS_RGB, quality,
-              [&](int y, unsigned char* rgb) { photoRow(y, width, height, noise, rgb); });
+              [&](int y, unsigned char* rgb) { photo.row(y, rgb); });
     return path;
 }
 
@@ -116,9 +141,22 @@ std::string cmykJpegFile(int width, int height) {
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 4; ++c)
                 inks[size_t(x) * 4 + size_t(c)] =
-                    (unsigned char)((x * (c + 1) / 31 + y * (4 - c) / 23 + int(noise() % 9)) & 0xFF);
+                    (unsigned char)((x * (c + 1) / 31 + y * (4 - c) / 23 + int(noise() % 9)) &
+                                    0xFF);
     });
     return path;
+}
+
+TIFF* createRgbTiff(const std::string& path, int width, int height, const char* mode) {
+    TIFF* tif = TIFFOpen(path.c_str(), mode);
+    if (!tif) std::abort();
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    return tif;
 }
 
 std::string lzwTiffFile(int width, int height) {
@@ -126,19 +164,13 @@ std::string lzwTiffFile(int width, int height) {
         cached("photo-" + std::to_string(width) + "x" + std::to_string(height) + "-lzw.tif");
     if (exists(path)) return path;
     const std::string partial = path + ".part";
-    TIFF* tif = TIFFOpen(partial.c_str(), "w");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFF* tif = createRgbTiff(partial, width, height, "w");
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
     std::vector<unsigned char> row(size_t(width) * 3);
-    std::mt19937 noise(7);
+    PhotoPattern photo(width, height, 7);
     for (int y = 0; y < height; ++y) {
-        photoRow(y, width, height, noise, row.data());
+        photo.row(y, row.data());
         TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
     }
     TIFFClose(tif);
@@ -146,9 +178,12 @@ std::string lzwTiffFile(int width, int height) {
     return path;
 }
 
-std::string faxTiffFile(int width, int height, int pages) {
+std::string faxTiffFile(int width, int height, int pages, int xDpi, int yDpi) {
+    const bool standard = xDpi == 204 && yDpi == 196;
+    const std::string dpi =
+        standard ? "" : "-" + std::to_string(xDpi) + "x" + std::to_string(yDpi) + "dpi";
     const std::string path = cached("fax-" + std::to_string(width) + "x" + std::to_string(height) +
-                                    "-" + std::to_string(pages) + "p-g4.tif");
+                                    "-" + std::to_string(pages) + "p" + dpi + "-g4.tif");
     if (exists(path)) return path;
     const std::string partial = path + ".part";
     TIFF* tif = TIFFOpen(partial.c_str(), "w");
@@ -162,8 +197,8 @@ std::string faxTiffFile(int width, int height, int pages) {
         TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
         TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
         TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 204.0);
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 196.0);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, double(xDpi));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, double(yDpi));
         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
@@ -191,30 +226,69 @@ std::string faxTiffFile(int width, int height, int pages) {
     return path;
 }
 
-void bareJpegDecode(const std::string& path, int scaleNum, bool cmyk) {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) std::abort();
+namespace {
+
+// libjpeg-turbo decoding `path` at scale scaleNum / 8 into `space`, with its defaults otherwise;
+// the file is closed and the decompressor destroyed with it.
+class BareJpeg {
+  public:
+    BareJpeg(const std::string& path, int scaleNum, J_COLOR_SPACE space)
+        : in_(std::fopen(path.c_str(), "rb")) {
+        if (!in_) std::abort();
+        cinfo.err = jpeg_std_error(&jerr_);
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, in_);
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = space;
+        cinfo.scale_num = unsigned(scaleNum);
+        cinfo.scale_denom = 8;
+        jpeg_start_decompress(&cinfo);
+    }
+    ~BareJpeg() {
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(in_);
+    }
+    BareJpeg(const BareJpeg&) = delete;
+    BareJpeg& operator=(const BareJpeg&) = delete;
+
     jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, in);
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    cinfo.scale_num = unsigned(scaleNum);
-    cinfo.scale_denom = 8;
-    jpeg_start_decompress(&cinfo);
+
+  private:
+    jpeg_error_mgr jerr_{};
+    FILE* in_;
+};
+
+}  // namespace
+
+void bareJpegDecode(const std::string& path, int scaleNum, bool cmyk) {
+    BareJpeg jpeg(path, scaleNum, cmyk ? JCS_CMYK : JCS_RGB);
+    jpeg_decompress_struct& cinfo = jpeg.cinfo;
     const size_t stride = size_t(cinfo.output_width) * size_t(cinfo.output_components);
     std::unique_ptr<unsigned char[]> pixels(new unsigned char[stride * cinfo.output_height]);
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW rows[4];
         for (int i = 0; i < 4; ++i)
-            rows[i] = pixels.get() + stride * std::min(cinfo.output_scanline + i, cinfo.output_height - 1);
+            rows[i] = pixels.get() +
+                      stride * std::min(cinfo.output_scanline + i, cinfo.output_height - 1);
         jpeg_read_scanlines(&cinfo, rows, 4);
     }
     jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(in);
+    benchmark::DoNotOptimize(pixels.get());
+}
+
+void bareJpegRegion(const std::string& path, int scaleNum, int x, int y, int width, int height) {
+    BareJpeg jpeg(path, scaleNum, JCS_RGB);
+    jpeg_decompress_struct& cinfo = jpeg.cinfo;
+    JDIMENSION left = JDIMENSION(x), columns = JDIMENSION(width);
+    jpeg_crop_scanline(&cinfo, &left, &columns);
+    jpeg_skip_scanlines(&cinfo, JDIMENSION(y));
+    const size_t stride = size_t(cinfo.output_width) * 3;
+    std::unique_ptr<unsigned char[]> pixels(new unsigned char[stride * size_t(height)]);
+    while (cinfo.output_scanline < JDIMENSION(y + height)) {
+        JSAMPROW rows[1] = {pixels.get() + stride * (cinfo.output_scanline - JDIMENSION(y))};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_abort_decompress(&cinfo);
     benchmark::DoNotOptimize(pixels.get());
 }
 
@@ -226,13 +300,18 @@ size_t residentBytes() {
 }
 
 void addNote(const std::string& line) {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(notesMutex());
     notes().push_back(line);
 }
 
+void addBoundNote(const std::string& line, bool within) {
+    std::lock_guard lock(notesMutex());
+    notes().push_back(line);
+    if (!within) ++boundsOver();
+}
+
 void runPairs(benchmark::State& state, const std::function<void()>& measured,
-              const std::function<void()>& baseline) {
+              const std::function<void()>& baseline, const std::function<void()>& prepare) {
     using Clock = std::chrono::steady_clock;
     std::vector<double> measuredMs, baselineMs, ratios;
     auto timed = [](const std::function<void()>& work) {
@@ -243,6 +322,7 @@ void runPairs(benchmark::State& state, const std::function<void()>& measured,
     bool measuredFirst = true;
     for (auto _ : state) {
         double m = 0, b = 0;
+        if (prepare) prepare();
         if (measuredFirst) {
             m = timed(measured);
             b = timed(baseline);
@@ -268,7 +348,7 @@ void runPairs(benchmark::State& state, const std::function<void()>& measured,
 namespace {
 
 class CollectingReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -303,19 +383,26 @@ int runAndReport(int argc, char** argv, const std::vector<Ratio>& ratios,
         } else {
             auto m = reporter.realTime.find(ratio.measured);
             auto b = reporter.realTime.find(ratio.baseline);
-            if (m == reporter.realTime.end() || b == reporter.realTime.end() || b->second <= 0) continue;
+            if (m == reporter.realTime.end() || b == reporter.realTime.end() || b->second <= 0)
+                continue;
             value = m->second / b->second;
         }
-        if (ratio.limit <= 0)
+        if (ratio.limit <= 0) {
             std::printf("  %-66s %6.3f  (for reference)\n", ratio.label.c_str(), value);
-        else
-            std::printf("  %-66s %6.3f  (bound %.2f: %s)\n", ratio.label.c_str(), value, ratio.limit,
-                        value <= ratio.limit ? "within" : "OVER");
+            continue;
+        }
+        if (value > ratio.limit) ++boundsOver();
+        std::printf("  %-66s %6.3f  (bound %.2f: %s)\n", ratio.label.c_str(), value, ratio.limit,
+                    value <= ratio.limit ? "within" : "OVER");
     }
     for (const std::string& line : extraLines) std::cout << "  " << line << "\n";
     for (const std::string& line : notes()) std::cout << "  " << line << "\n";
     benchmark::Shutdown();
-    return 0;
+    std::lock_guard lock(notesMutex());
+    if (boundsOver() == 0) return 0;
+    std::printf("%d figure%s OVER %s bound\n", boundsOver(), boundsOver() == 1 ? "" : "s",
+                boundsOver() == 1 ? "its" : "their");
+    return 1;
 }
 
 }  // namespace oxbench

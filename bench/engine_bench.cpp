@@ -38,7 +38,6 @@ void engineDecode(const std::string& path, int page = 0) {
     engine.release(buffer);
 }
 
-
 void silenceTiff() {
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
@@ -60,25 +59,31 @@ void bareTiffRead(const std::string& path) {
 
 void BM_Jpeg6000x4000_EngineVsBare(benchmark::State& state) {
     const std::string path = oxbench::jpegFile(6000, 4000);
-    oxbench::runPairs(state, [&] { engineDecode(path); }, [&] { oxbench::bareJpegDecode(path); });
+    oxbench::runPairs(
+        state, [&] { engineDecode(path); }, [&] { oxbench::bareJpegDecode(path); });
 }
 
 void BM_TiffLzw6000x4000_EngineVsBare(benchmark::State& state) {
     const std::string path = oxbench::lzwTiffFile(6000, 4000);
-    oxbench::runPairs(state, [&] { engineDecode(path); }, [&] { bareTiffRead(path); });
+    oxbench::runPairs(
+        state, [&] { engineDecode(path); }, [&] { bareTiffRead(path); });
 }
 
 // Page after page through the engine, as a user paging through the fax sees them.
 void BM_Fax100Pages_EngineVsBare(benchmark::State& state) {
     const std::string path = oxbench::faxTiffFile(1728, 2200, 100);
     oxbench::runPairs(
-        state, [&] { for (int page = 0; page < 100; ++page) engineDecode(path, page); },
+        state,
+        [&] {
+            for (int page = 0; page < 100; ++page) engineDecode(path, page);
+        },
         [&] { bareTiffRead(path); });
 }
 
 std::vector<std::string> eightJpegs() {
     std::vector<std::string> paths;
-    for (int i = 0; i < 8; ++i) paths.push_back(oxbench::jpegFile(3000, 2000, 90, "-" + std::to_string(i)));
+    for (int i = 0; i < 8; ++i)
+        paths.push_back(oxbench::jpegFile(3000, 2000, 90, "-" + std::to_string(i)));
     return paths;
 }
 
@@ -97,8 +102,11 @@ void decodeAllAtOnce(const std::vector<std::string>& paths) {
 
 void BM_EightJpegs_AtOnceVsInTurn(benchmark::State& state) {
     const auto paths = eightJpegs();
-    oxbench::runPairs(state, [&] { decodeAllAtOnce(paths); },
-                      [&] { for (const auto& path : paths) engineDecode(path); });
+    oxbench::runPairs(
+        state, [&] { decodeAllAtOnce(paths); },
+        [&] {
+            for (const auto& path : paths) engineDecode(path);
+        });
 }
 
 // Releasing a decoded 6000 x 4000 picture: the time the releasing (user-interface) thread spends,
@@ -153,7 +161,8 @@ size_t heapInUse() {
 }
 
 // What one decoded buffer holds on the heap, against its pixels at the file's own depth.
-void noteBufferMemory(const std::string& label, const std::string& path, int page, double bitsPerPixel) {
+void noteBufferMemory(const std::string& label, const std::string& path, int page,
+                      double bitsPerPixel) {
     Engine& engine = Engine::instance();
     engine.pictureMemory().waitForReclaims();  // what earlier buffers held is gone
     malloc_trim(0);
@@ -161,13 +170,14 @@ void noteBufferMemory(const std::string& label, const std::string& path, int pag
     const int buffer = engine.uniqueBuffer();
     engine.define(buffer, path, page);
     if (engine.waitForStatus(buffer, kDone, 120s) != 7) std::abort();
-    std::this_thread::sleep_for(20ms);  // let the worker drop its source and scratch
+    if (!engine.waitUntilIdle(120s)) std::abort();  // the worker has dropped its source and scratch
     malloc_trim(0);
     const size_t held = heapInUse() - before;
     const auto info = engine.snapshot(buffer).info;
     const double pixels = double(info.width) * info.height * bitsPerPixel / 8.0;
     char line[256];
-    std::snprintf(line, sizeof line, "memory: %-34s %7.1f MiB held, %.3f x its pixels at %g bits (bound 1.10)",
+    std::snprintf(line, sizeof line,
+                  "memory: %-34s %7.1f MiB held, %.3f x its pixels at %g bits (bound 1.10)",
                   label.c_str(), held / 1048576.0, held / pixels, bitsPerPixel);
     oxbench::addNote(line);
     engine.release(buffer);
@@ -175,10 +185,22 @@ void noteBufferMemory(const std::string& label, const std::string& path, int pag
 
 }  // namespace
 
-BENCHMARK(BM_Jpeg6000x4000_EngineVsBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
-BENCHMARK(BM_TiffLzw6000x4000_EngineVsBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
-BENCHMARK(BM_Fax100Pages_EngineVsBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
-BENCHMARK(BM_EightJpegs_AtOnceVsInTurn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_Jpeg6000x4000_EngineVsBare)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
+BENCHMARK(BM_TiffLzw6000x4000_EngineVsBare)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
+BENCHMARK(BM_Fax100Pages_EngineVsBare)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
+BENCHMARK(BM_EightJpegs_AtOnceVsInTurn)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
 BENCHMARK(BM_Release6000x4000_CallerVsFree)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()

@@ -12,10 +12,10 @@
 #include <cstdio>
 
 #include "bench_support.h"
+#include "control/orvexv.h"
 #include "core/engine.h"
 #include "im_api.h"
 #include "slides/slide_show_form2.h"
-#include "view/orvexv.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Views on a 1920 x 1080 widget (offscreen) against plain library and Qt baselines, in one run:
 // from defining a 6000 x 4000 JPEG to a complete shrink-to-fit picture, against libjpeg-turbo
 // decoding the same file at the smallest DCT scale that covers the fitted size (3/8); from the
-// definition to the full picture, a reduced one decoded first, against a bare full decode; repainting
-// the decoded picture shrunk to fit with anti-aliasing, against QImage::scaled; scrolling by 100
-// pixels at 100 %; and the memory a view's rendering cache holds.
+// definition to the full picture, a reduced one decoded first, against a bare full decode;
+// repainting the decoded picture shrunk to fit with anti-aliasing, against QImage::scaled;
+// scrolling by 100 pixels at 100 %; and the memory a view's rendering cache holds.
 #include <malloc.h>
 
 #include <QApplication>
@@ -12,11 +12,11 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "bench_support.h"
 #include "core/engine.h"
 #include "im_api.h"
+#include "screen_view.h"
 #include "view/image_view.h"
 #include "view/raster_image.h"
 
@@ -26,31 +26,13 @@ using namespace std::chrono_literals;
 using oxim::Engine;
 
 constexpr int kViewWidth = 1920, kViewHeight = 1080;
-constexpr int kAntiAlias = 1024;
 
-std::string photo() { return oxbench::jpegFile(6000, 4000); }
+std::string photo() {
+    return oxbench::jpegFile(6000, 4000);
+}
 
-
-// A view as a window shows it: a widget of screen size, shrink to fit, anti-aliased.
-struct ScreenView {
-    ScreenView() {
-        widget.resize(kViewWidth, kViewHeight);
-        buffer = IM_GetUniqueBuf();
-        IM_DefineView(&widget, &widget, buffer, 0, 0, 0, 0, 0);
-        IM_SetViewOptions(&widget, kAntiAlias);
-        IM_SetViewScale(&widget, 0);
-        widget.show();
-        QCoreApplication::processEvents();
-    }
-    ~ScreenView() { IM_DefineImage(buffer, ""); }
-    // Paints the whole view into a picture, as a screen update would.
-    void paint() {
-        QPainter painter(&screen);
-        IM_Paint(&widget, &painter, QRect(0, 0, kViewWidth, kViewHeight));
-    }
-    QWidget widget;
-    int buffer = -1;
-    QImage screen{kViewWidth, kViewHeight, QImage::Format_ARGB32_Premultiplied};
+struct ScreenView : oxbench::ScreenView {
+    ScreenView() : oxbench::ScreenView(kViewWidth, kViewHeight) {}
 };
 
 // From the definition until the view has a complete picture to paint (the reduced first
@@ -79,19 +61,22 @@ void defineUntilDecoded(ScreenView& view, const std::string& path) {
 void BM_FirstPicture_ViewVsScaledDecode(benchmark::State& state) {
     const std::string path = photo();
     ScreenView view;
-    oxbench::runPairs(state, [&] { defineUntilShown(view, path); }, [&] { oxbench::bareJpegDecode(path, 3); });
+    oxbench::runPairs(
+        state, [&] { defineUntilShown(view, path); }, [&] { oxbench::bareJpegDecode(path, 3); });
 }
 
 void BM_FirstPicture_ViewVsFullDecode(benchmark::State& state) {
     const std::string path = photo();
     ScreenView view;
-    oxbench::runPairs(state, [&] { defineUntilShown(view, path); }, [&] { oxbench::bareJpegDecode(path, 8); });
+    oxbench::runPairs(
+        state, [&] { defineUntilShown(view, path); }, [&] { oxbench::bareJpegDecode(path, 8); });
 }
 
 void BM_FullPicture_ViewVsFullDecode(benchmark::State& state) {
     const std::string path = photo();
     ScreenView view;
-    oxbench::runPairs(state, [&] { defineUntilDecoded(view, path); }, [&] { oxbench::bareJpegDecode(path, 8); });
+    oxbench::runPairs(
+        state, [&] { defineUntilDecoded(view, path); }, [&] { oxbench::bareJpegDecode(path, 8); });
 }
 
 struct DecodedView : ScreenView {
@@ -134,7 +119,8 @@ void BM_Scroll100_VsQtScaled(benchmark::State& state) {
         state,
         [&] {
             step = -step;
-            IM_SetViewPos(&view.widget, IM_GetViewPosX(&view.widget) + step, IM_GetViewPosY(&view.widget));
+            IM_SetViewPos(&view.widget, IM_GetViewPosX(&view.widget) + step,
+                          IM_GetViewPosY(&view.widget));
             view.paint();
         },
         [&] { benchmark::DoNotOptimize(qtScaled(image).constBits()); });
@@ -156,7 +142,8 @@ void noteBufferMemory() {
     defineUntilDecoded(view, photo());
     QCoreApplication::processEvents();
     view.paint();
-    std::this_thread::sleep_for(20ms);  // let the workers drop their sources and scratch
+    // The workers have dropped their sources and scratch.
+    if (!Engine::instance().waitUntilIdle(120s)) std::abort();
     Engine::instance().pictureMemory().waitForReclaims();
     malloc_trim(0);
     const size_t held = heapInUse() - before - oxim::ImageView::find(&view.widget)->cacheBytes();
@@ -177,18 +164,28 @@ void noteCacheMemory() {
     const size_t full = oxim::ImageView::find(&view.widget)->cacheBytes();
     const double viewBytes = double(kViewWidth) * kViewHeight * 4;
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "memory: rendering cache of a 1920x1080 view: %.1f MiB shrunk to fit, %.1f MiB at "
-                  "100 %% (%.3f x the view at 4 bytes a pixel, bound 1.00)",
-                  shrunk / 1048576.0, full / 1048576.0, std::max(shrunk, full) / viewBytes);
+    std::snprintf(
+        line, sizeof line,
+        "memory: rendering cache of a 1920x1080 view: %.1f MiB shrunk to fit, %.1f MiB at "
+        "100 %% (%.3f x the view at 4 bytes a pixel, bound 1.00)",
+        shrunk / 1048576.0, full / 1048576.0, std::max(shrunk, full) / viewBytes);
     oxbench::addNote(line);
 }
 
 }  // namespace
 
-BENCHMARK(BM_FirstPicture_ViewVsScaledDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
-BENCHMARK(BM_FirstPicture_ViewVsFullDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
-BENCHMARK(BM_FullPicture_ViewVsFullDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_FirstPicture_ViewVsScaledDecode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
+BENCHMARK(BM_FirstPicture_ViewVsFullDecode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
+BENCHMARK(BM_FullPicture_ViewVsFullDecode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
 BENCHMARK(BM_Repaint_FitVsQtScaled)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_Scroll100_VsQtScaled)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 

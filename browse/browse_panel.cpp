@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/engine.h"
+#include "control/orvexv.h"
 #include "im_api.h"
 #include "platform/drive_list.h"
 #include "platform/file_list.h"
@@ -28,7 +28,6 @@
 #include "platform/path_label.h"
 #include "platform/screen_cursor.h"
 #include "prefs/display_style.h"
-#include "view/orvexv.h"
 
 namespace oxbrowse {
 
@@ -548,7 +547,7 @@ void BrowsePanel::Timer1Timer() {
     SizeLabel->setText(Tracker.SizeText);
     CreatedLabel->setText(Tracker.DateText);
     const QString shown = oxplatform::withPasswordMasked(Tracker.FileName);
-    if (Tracker.LastStatus >= 0 && (Tracker.LastStatus & 8)) {
+    if (Tracker.LastStatus >= 0 && (Tracker.LastStatus & IM_STATUS_ERROR)) {
         ErrorMessage->setText(Tracker.ErrorText);
         ErrorMessage->show();
         FileInfoPanel->hide();
@@ -741,7 +740,7 @@ bool BrowsePanel::openTypedName(const QString&, const QString&) {
 void BrowsePanel::enterTypedText() {
     const QString typed = Edit2->text().trimmed();
     // A web address is neither a path nor a pattern, whatever its query holds.
-    const bool address = oxim::isWebAddress(typed.toStdString());
+    const bool address = IM_IsWebAddress(typed.toUtf8().constData());
     const QString full = address ? typed : absolutePath(typed);
     const bool wild = !address && hasWildcard(full);
     if (!wild && openTypedName(typed, full)) return;
@@ -781,7 +780,7 @@ void BrowsePanel::Edit2KeyUp(int, Qt::KeyboardModifiers) {
     // A web address or an existing file is previewed as it is typed; anything else but a path
     // is typed ahead in the file list.
     if (!hasWildcard(typed)) {
-        if (traits_.previewsAddresses && oxim::isWebAddress(typed.toStdString())) {
+        if (traits_.previewsAddresses && IM_IsWebAddress(typed.toUtf8().constData())) {
             scheduleAddressPreview(typed);
             return;
         }

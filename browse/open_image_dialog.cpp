@@ -9,14 +9,14 @@
 #include <QScrollBar>
 #include <QStyle>
 
-#include "core/engine.h"
+#include "control/orvexv.h"
+#include "im_api.h"
 #include "platform/drive_list.h"
 #include "platform/file_list.h"
 #include "platform/filter_list.h"
 #include "platform/folder_list.h"
 #include "platform/screen_cursor.h"
 #include "platform/screen_place.h"
-#include "view/orvexv.h"
 #include "viewer/image_window.h"
 
 namespace oxbrowse {
@@ -186,7 +186,7 @@ void TOpnFile::FileListBox1KeyDown(int& key, Qt::KeyboardModifiers shift) {
 
 bool TOpnFile::openTypedName(const QString& typed, const QString& path) {
     QString name;
-    if (oxim::isWebAddress(typed.toStdString()))
+    if (IM_IsWebAddress(typed.toUtf8().constData()))
         name = typed;
     else if (frameLink().checkPath(path) == 1)
         name = path;

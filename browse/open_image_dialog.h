@@ -20,7 +20,7 @@ namespace oxbrowse {
 
 class TOpnFile : public BrowsePanel {
     Q_OBJECT
-public:
+  public:
     // What the dialog needs of the main frame; every member must be set.
     struct FrameLink {
         BrowseFrameLink panel;
@@ -57,10 +57,10 @@ public:
     void FileListBox1DblClick() override;
     void FileListBox1KeyDown(int& key, Qt::KeyboardModifiers shift) override;
 
-protected:
+  protected:
     bool openTypedName(const QString& typed, const QString& path) override;
 
-private:
+  private:
     void FormCreate();
     void FormDestroy();
     void buildButtons();

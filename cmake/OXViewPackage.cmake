@@ -26,8 +26,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The databases that make the menu entry, the image types and the icon known to the desktop.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme")
+# The databases that make the menu entry, the image types and the icon known to the desktop, and
+# the default CMYK profile for CMYK files without one of their own (without it they are shown by
+# the plain formula).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "shared-mime-info, desktop-file-utils, hicolor-icon-theme, libgs-common")
 
 # The Debian package holding `file`, or nothing when dpkg does not know it.
 function(oxview_owning_package file out)

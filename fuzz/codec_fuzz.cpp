@@ -12,7 +12,7 @@ namespace {
 constexpr size_t kByteLimit = size_t(64) << 20;
 
 class CheckingSink final : public oxim::PageSink {
-public:
+  public:
     oxim::Raster* begin(int width, int height, oxim::PixelFormat format,
                         oxim::DecodeError& error) override {
         if (raster_) std::abort();  // begin must come once
@@ -27,7 +27,7 @@ public:
         return ++calls_ < 1'000'000;
     }
 
-private:
+  private:
     std::unique_ptr<oxim::Raster> raster_;
     int calls_ = 0;
 };

@@ -7,17 +7,43 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/download.h"
 #include "core/engine.h"
 #include "core/geometry.h"
+#include "core/tiles/parts_policy.h"
+#include "core/tiles/tile_render.h"
+#include "core/view_geometry.h"
 #include "view/raster_image.h"
 
 using oxim::Engine;
 
+// The names windows use are the engine's own values.
+constexpr bool same(int name, unsigned engine) {
+    return unsigned(name) == engine;
+}
+static_assert(same(IM_STATUS_DEFINED, oxim::kStatusDefined) &&
+              same(IM_STATUS_OPENED, oxim::kStatusOpened) &&
+              same(IM_STATUS_DECODED, oxim::kStatusDecoded) &&
+              same(IM_STATUS_ERROR, oxim::kStatusError) &&
+              same(IM_STATUS_DECODING, oxim::kStatusDecoding));
+static_assert(same(IM_VIEW_TOP, oxim::kPlaceTop) && same(IM_VIEW_BOTTOM, oxim::kPlaceBottom) &&
+              same(IM_VIEW_LEFT, oxim::kPlaceLeft) && same(IM_VIEW_RIGHT, oxim::kPlaceRight) &&
+              same(IM_VIEW_STRETCH, oxim::kPlaceStretch) && same(IM_VIEW_GROW, oxim::kPlaceGrow));
+static_assert(same(IM_VIEW_PROGRESSIVE, oxim::kViewProgressive) &&
+              same(IM_VIEW_DITHER, oxim::kViewDither) &&
+              same(IM_VIEW_FAST_DITHER, oxim::kViewFastDither) &&
+              same(IM_VIEW_ANTI_ALIAS, oxim::kViewAntiAlias) &&
+              same(IM_VIEW_SCROLLBARS, oxim::kViewScrollBars));
+
 namespace {
 
-Engine& engine() { return Engine::instance(); }
+Engine& engine() {
+    return Engine::instance();
+}
 
-std::string pathText(const char* path) { return path ? std::string(path) : std::string(); }
+std::string pathText(const char* path) {
+    return path ? std::string(path) : std::string();
+}
 
 // Copies `value` into `text` like snprintf: cut to size - 1 bytes, never in the middle of a
 // UTF-8 sequence, always closed with a zero. Answers the value's whole length.
@@ -60,8 +86,9 @@ int defineResource(int buffer, const std::string& name, const std::string& type,
     if (!bytes) {
         // Defined with a path that names nothing, so the buffer reports "file not found".
         engine().define(buffer, label, 0);
-        if (wait) engine().waitForStatus(buffer, oxim::kStatusDecoded | oxim::kStatusError,
-                                         std::chrono::seconds(10));
+        if (wait)
+            engine().waitForStatus(buffer, oxim::kStatusDecoded | oxim::kStatusError,
+                                   std::chrono::seconds(10));
         return 0;
     }
     return engine().defineBytes(buffer, label, std::move(bytes), 0, wait) ? 0 : -1;
@@ -78,6 +105,37 @@ oxim::Size shownSize(const oxim::ImageInfo& info) {
     return oxim::displaySize(info.width, info.height, info.aspectX, info.aspectY);
 }
 
+// Paints a picture held in parts into `imageRect` of `dc` from the tiles of the level its size
+// needs, decoded now where they are not at hand: a painter (a printer, a picture being made)
+// takes what it is given at once. Answers false when the overview serves that size, which is
+// then painted as any picture is.
+bool paintFromTiles(QPainter& dc, oxim::TiledPicture& picture, const oxim::Raster& overview,
+                    const QRect& imageRect, const QRect& clip) {
+    oxim::RenderSpec spec;
+    spec.scaled = {imageRect.width(), imageRect.height()};
+    spec.sampling = oxim::Sampling::Smooth;
+    const int level = oxim::drawingLevel(picture, spec);
+    if (level >= picture.overviewLevel()) return false;
+    QRect area = imageRect;
+    if (!clip.isNull()) area &= clip;
+    if (dc.hasClipping()) area &= dc.clipBoundingRect().toAlignedRect();
+    if (area.isEmpty()) return true;
+    const oxim::Rect shown{area.x() - imageRect.x(), area.y() - imageRect.y(), area.width(),
+                           area.height()};
+    oxim::TiledPicture::Tiles tiles;
+    picture.decodeNow(oxim::tilesFor(picture, level, spec, shown), tiles);
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    oxim::renderTiles(picture, level, overview, spec, shown,
+                      reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4,
+                      &tiles);
+    dc.save();
+    if (!clip.isNull())
+        dc.setClipRect(clip, dc.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    dc.drawImage(area.topLeft(), image);
+    dc.restore();
+    return true;
+}
+
 }  // namespace
 
 int IM_Init(int) {
@@ -85,17 +143,29 @@ int IM_Init(int) {
     return 0;
 }
 
-void IM_DeInit() { engine().removeUser(); }
+void IM_DeInit() {
+    engine().removeUser();
+}
 
-int IM_GetUniqueBuf() { return engine().uniqueBuffer(); }
+int IM_GetUniqueBuf() {
+    return engine().uniqueBuffer();
+}
 
-int IM_DefineImage(int buffer, const char* path) { return IM_DefineImageEx(buffer, path, 0, 0, 0); }
+int IM_DefineImage(int buffer, const char* path) {
+    return IM_DefineImageEx(buffer, path, 0, 0, 0);
+}
 
 int IM_DefineImageEx(int buffer, const char* path, int, int page, int) {
     return engine().define(buffer, pathText(path), page) ? 0 : -1;
 }
 
-int IM_Open(int buffer, const char* path) { return IM_OpenEx(buffer, path, 0, 0, 0); }
+int IM_IsWebAddress(const char* name) {
+    return name && oxim::isWebAddress(name) ? 1 : 0;
+}
+
+int IM_Open(int buffer, const char* path) {
+    return IM_OpenEx(buffer, path, 0, 0, 0);
+}
 
 int IM_OpenEx(int buffer, const char* path, int, int page, int) {
     return engine().open(buffer, pathText(path), page) ? 0 : -1;
@@ -117,7 +187,9 @@ int IM_LoadRes(int buffer, void*, int name, int type) {
     return defineResource(buffer, std::to_string(name), std::to_string(type), true);
 }
 
-int IM_BufStatus(int buffer) { return static_cast<int>(engine().status(buffer)); }
+int IM_BufStatus(int buffer) {
+    return static_cast<int>(engine().status(buffer));
+}
 
 int IM_RetCode(int buffer) {
     const oxim::BufferSnapshot s = engine().snapshot(buffer);
@@ -202,8 +274,14 @@ int IM_SetPictureMemory(int mebibytes) {
     return 0;
 }
 
-int IM_PaintDC(QPainter* dc, int buffer, const QRect& target, const QRect& size,
-               const QRect& clip, int flags) {
+int IM_SetTileLimit(int mebibytes) {
+    if (mebibytes < 0) return -1;
+    engine().setTileLimit(mebibytes == 0 ? oxim::kDefaultTileLimit : uint64_t(mebibytes) << 20);
+    return 0;
+}
+
+int IM_PaintDC(QPainter* dc, int buffer, const QRect& target, const QRect& size, const QRect& clip,
+               int flags) {
     if (!dc) return -1;
     const oxim::BufferSnapshot s = engine().snapshot(buffer);
     if (!(s.status & oxim::kStatusOpened) || !(s.raster || s.preview)) return -1;
@@ -223,10 +301,14 @@ int IM_PaintDC(QPainter* dc, int buffer, const QRect& target, const QRect& size,
     }
 
     const QSize boxSize = size.isEmpty() ? target.size() : size.size();
-    const oxim::Rect placed = oxim::placeInBox(shownSize(s.info), {boxSize.width(), boxSize.height()},
-                                               static_cast<unsigned>(flags));
+    const oxim::Rect placed = oxim::placeInBox(
+        shownSize(s.info), {boxSize.width(), boxSize.height()}, static_cast<unsigned>(flags));
     if (placed.width <= 0 || placed.height <= 0) return 0;
-    const QRect imageRect(target.x() + placed.x, target.y() + placed.y, placed.width, placed.height);
+    const QRect imageRect(target.x() + placed.x, target.y() + placed.y, placed.width,
+                          placed.height);
+    if ((s.status & oxim::kStatusDecoded) && s.tiles &&
+        paintFromTiles(*dc, *s.tiles, *s.raster, imageRect, clip))
+        return 0;
 
     QImage image = oxim::wrapRaster(source, firstRow, rows);
     if (image.isNull()) return -1;
@@ -239,7 +321,8 @@ int IM_PaintDC(QPainter* dc, int buffer, const QRect& target, const QRect& size,
     }
 
     dc->save();
-    if (!clip.isNull()) dc->setClipRect(clip, dc->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    if (!clip.isNull())
+        dc->setClipRect(clip, dc->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     const bool oneToOne = destination.size() == QSizeF(image.size());
     dc->setRenderHint(QPainter::SmoothPixmapTransform, !oneToOne);
     if (oneToOne)

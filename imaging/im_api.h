@@ -1,13 +1,38 @@
 // The IM_ interface of the imaging engine: numbered image buffers decoded in the background
 // and painted into Qt painters. Paths and texts are zero-terminated UTF-8. Functions that
 // answer a status answer 0 for success and a negative number for bad arguments; the size and
-// status queries answer 0 for buffers that are not defined (or not opened yet).
+// status queries answer 0 for buffers that are not defined (or not opened yet). Pages count
+// from 0.
 //
-// Buffer status bits: 1 defined, 2 opened (header known), 4 decoded, 8 error, 16 decoding.
-// Pages count from 0.
+// Everything a window needs of the engine is named here: windows include this header (and the
+// image view control's), never the engine's or the views' own.
 #pragma once
 
 #include <functional>
+
+// Bits of IM_BufStatus.
+enum IM_StatusBit : int {
+    IM_STATUS_DEFINED = 1,
+    IM_STATUS_OPENED = 2,  // the header is known: sizes, colours, pages
+    IM_STATUS_DECODED = 4,
+    IM_STATUS_ERROR = 8,
+    IM_STATUS_DECODING = 16,
+};
+
+// Flags of IM_SetViewOptions, and of IM_PaintDC's placement (the first six).
+enum IM_ViewOption : int {
+    IM_VIEW_TOP = 1,
+    IM_VIEW_BOTTOM = 2,
+    IM_VIEW_LEFT = 4,
+    IM_VIEW_RIGHT = 8,
+    IM_VIEW_STRETCH = 16,
+    IM_VIEW_GROW = 64,
+    IM_VIEW_PROGRESSIVE = 128,
+    IM_VIEW_DITHER = 256,
+    IM_VIEW_FAST_DITHER = 512,
+    IM_VIEW_ANTI_ALIAS = 1024,
+    IM_VIEW_SCROLLBARS = 2048,
+};
 
 class QPainter;
 class QRect;
@@ -21,11 +46,14 @@ void IM_DeInit();
 // A buffer number that no other buffer uses; never 0 to 7.
 int IM_GetUniqueBuf();
 
-// Defines the buffer as the file (or "http://" / "https://" address) and starts decoding it in
-// the background; an empty path releases the buffer. Defining a buffer again cancels its
-// previous decode.
+// Defines the buffer as the file (or web address) and starts decoding it in the background; an
+// empty path releases the buffer. Defining a buffer again cancels its previous decode.
 int IM_DefineImage(int buffer, const char* path);
 int IM_DefineImageEx(int buffer, const char* path, int reserved, int page, int reserved2);
+
+// True (1) for names that are downloaded rather than read from a file: "HTTP://" or "HTTPS://"
+// in any letter case.
+int IM_IsWebAddress(const char* name);
 
 // Opens without decoding: sizes and the page count are known on return (for a web address they
 // follow once the download is done). A buffer already defined with this path and page keeps
@@ -74,13 +102,18 @@ int IM_SetSuspendMask(int mask);
 // and the pictures held keep theirs. Answers -1 for a negative size.
 int IM_SetPictureMemory(int mebibytes);
 
+// Pictures that would take more than this many MiB at their file's own depth are held as tiles
+// decoded on demand at the scale shown (JPEG and TIFF); 0 gives the default, 256. Buffers keep
+// their size, status and painting as for any picture. Answers -1 for a negative size.
+int IM_SetTileLimit(int mebibytes);
+
 // Paints the buffer into `dc`, fitted and aligned inside a box by `flags` (1 top, 2 bottom,
 // 4 left, 8 right, none centred; 16 stretch, 64 grow, neither shrink), clipped to `clip`. The
 // box's corner is `target`'s corner; its size is `size`'s when that is not empty, else
 // `target`'s. Stretching into the image's own size copies the pixels one to one; transparent
 // pixels leave what lies under them. Answers 0, or -1 when the buffer has no picture yet.
-int IM_PaintDC(QPainter* dc, int buffer, const QRect& target, const QRect& size,
-               const QRect& clip, int flags);
+int IM_PaintDC(QPainter* dc, int buffer, const QRect& target, const QRect& size, const QRect& clip,
+               int flags);
 
 // --- Views ----------------------------------------------------------------------------------
 // A view is named by its widget. The engine installs itself on the widget (an event filter and
@@ -89,6 +122,9 @@ int IM_PaintDC(QPainter* dc, int buffer, const QRect& target, const QRect& size,
 // Defines (or redefines) the view on `window` showing `buffer`. `owner` is the window that
 // answers for the view's palette; the flags and the rest are accepted and not used.
 int IM_DefineView(QWidget* window, QWidget* owner, int buffer, unsigned flags, int, int, int, int);
+// Ends the view on `window` now rather than with the widget: a control being destroyed lets its
+// view go before it releases the view's buffer. Answers -1 when the widget has no view.
+int IM_DeleteView(QWidget* window);
 int IM_SetViewBuffer(QWidget* view, int buffer);
 // 1 top, 2 bottom, 4 left, 8 right (none centred); 16 stretch, 64 grow (neither shrink: these
 // change the scale mode only while it is shrink, grow or stretch); 128 progressive display,
@@ -124,3 +160,7 @@ int IM_SetPalWindow(QWidget* window, QWidget* paletteWindow);
 // of one) of its buffer's current definition, with the view's widget: for measurements of how
 // soon a picture shows. An empty function removes it.
 void IM_SetFirstPictureHook(std::function<void(QWidget* view)> hook);
+// Where views learn the display's colour depth (bits per pixel), on the user-interface thread:
+// at 8 bits or fewer they dither to a palette. The program installs its screen's; without a
+// provider, the primary screen's depth counts.
+void IM_SetScreenDepthProvider(std::function<int()> provider);

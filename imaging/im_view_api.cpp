@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "im_api.h"
+#include "view/display_depth.h"
 #include "view/image_view.h"
 #include "view/palette_groups.h"
 
@@ -26,6 +27,13 @@ int IM_DefineView(QWidget* window, QWidget* owner, int buffer, unsigned, int, in
     return ImageView::define(window, owner, buffer) ? 0 : -1;
 }
 
+int IM_DeleteView(QWidget* window) {
+    ImageView* view = ImageView::find(window);
+    if (!view) return -1;
+    delete view;
+    return 0;
+}
+
 int IM_SetViewBuffer(QWidget* view, int buffer) {
     return withView(view, [&](ImageView& v) { v.setBuffer(buffer); });
 }
@@ -43,7 +51,9 @@ int IM_RotateView(QWidget* view, int quarterTurns, int) {
 }
 
 int IM_MirrorView(QWidget* view, int axisAndState) {
-    return withView(view, [&](ImageView& v) { v.setMirror((axisAndState & 64) != 0, (axisAndState & 1) != 0); });
+    return withView(view, [&](ImageView& v) {
+        v.setMirror((axisAndState & 64) != 0, (axisAndState & 1) != 0);
+    });
 }
 
 int IM_SetViewPos(QWidget* view, int x, int y) {
@@ -103,4 +113,8 @@ int IM_SetPalWindow(QWidget* window, QWidget* paletteWindow) {
 
 void IM_SetFirstPictureHook(std::function<void(QWidget* view)> hook) {
     ImageView::setFirstPictureHook(std::move(hook));
+}
+
+void IM_SetScreenDepthProvider(std::function<int()> provider) {
+    oxim::setDisplayDepthProvider(std::move(provider));
 }

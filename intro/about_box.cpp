@@ -7,10 +7,10 @@
 #include <QScreen>
 #include <QStringList>
 
+#include "control/orvexv.h"
 #include "im_api.h"
 #include "platform/screen_place.h"
 #include "prefs/display_style.h"
-#include "view/orvexv.h"
 
 namespace oxintro {
 

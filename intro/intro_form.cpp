@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "control/orvexv.h"
 #include "im_api.h"
 #include "platform/screen_place.h"
 #include "prefs/display_style.h"
-#include "view/orvexv.h"
 
 namespace oxintro {
 

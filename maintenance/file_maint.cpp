@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "control/orvexv.h"
 #include "maintenance/rename_form.h"
 #include "platform/drive_list.h"
 #include "platform/file_list.h"
@@ -18,7 +19,6 @@
 #include "platform/filter_list.h"
 #include "platform/folder_list.h"
 #include "platform/message_seam.h"
-#include "view/orvexv.h"
 
 namespace oxmaintenance {
 

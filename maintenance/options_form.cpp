@@ -6,10 +6,10 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "control/orvexv.h"
 #include "platform/message_seam.h"
 #include "platform/screen_place.h"
 #include "prefs/display_style.h"
-#include "view/orvexv.h"
 
 namespace oxmaintenance {
 

@@ -2,13 +2,13 @@
 // its questions, and where the list's focus goes afterwards.
 #include <QPushButton>
 
+#include "control/orvexv.h"
 #include "maintenance/confirm_overwrite.h"
 #include "maintenance/file_maint.h"
 #include "platform/file_list.h"
 #include "platform/file_transfer.h"
 #include "platform/folder_list.h"
 #include "platform/message_seam.h"
-#include "view/orvexv.h"
 
 namespace oxmaintenance {
 
@@ -53,11 +53,11 @@ void TFileMaint::TransferFiles(Transfer operation, const QString& prefix, bool v
     const bool toFolder = operation != Transfer::Delete;
     const QString source = FileListBox1->Directory();
     const QString target = DestinationFolder();
-    if (toFolder && target == source) {  // 1
+    if (toFolder && target == source) {  // a file copied or moved onto itself
         oxplatform::beep();
         return;
     }
-    Run run{.operation = operation,  // 2
+    Run run{.operation = operation,
             .prefix = prefix,
             .sourceFolder = withSlash(source),
             .targetFolder = withSlash(target),
@@ -66,9 +66,9 @@ void TFileMaint::TransferFiles(Transfer operation, const QString& prefix, bool v
             .askEach = verify,
             .focus = FileListBox1->ItemIndex(),
             .failures = {}};
-    if (processSelection(run)) {  // 3
-        focusAfterRun(run);       // 4
-        startPreviewTimer();      // 5
+    if (processSelection(run)) {
+        focusAfterRun(run);
+        startPreviewTimer();
     } else if (OrvexV1->Filename().isEmpty() && !CurrentFile().isEmpty()) {
         // A run stopped at the file it had taken out of the preview: the file is still there.
         previewRestart(CurrentFile());

@@ -9,18 +9,21 @@
 #include <QPointer>
 #include <mutex>
 
-#include "platform/column_menu.h"
+#include "platform/column_menu_widget.h"
 
 namespace oxplatform {
 
 namespace {
 
-ColumnMenu* columnMenuOf(const QMenu* menu) {
-    return menu ? menu->findChild<ColumnMenu*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+ColumnMenuColumns* columnMenuOf(const QMenu* menu) {
+    if (!menu) return nullptr;
+    for (QObject* child : menu->children())
+        if (auto* columns = dynamic_cast<ColumnMenuColumns*>(child)) return columns;
+    return nullptr;
 }
 
 ColumnMenuWidget* columnsOf(const QMenu* menu) {
-    ColumnMenu* columnMenu = columnMenuOf(menu);
+    ColumnMenuColumns* columnMenu = columnMenuOf(menu);
     return columnMenu ? columnMenu->widget() : nullptr;
 }
 

@@ -93,7 +93,7 @@ void DriveList::refresh() {
 void DriveList::setDirList(FolderList* list) {
     dirList_ = list;
     if (!list) return;
-    list->driveList_ = this;
+    connect(list, &FolderList::folderShown, this, &DriveList::showFolder, Qt::UniqueConnection);
     showFolder(list->Directory());
 }
 

@@ -25,7 +25,7 @@ QList<Drive> readyDrives();
 
 class DriveList : public QComboBox {
     Q_OBJECT
-public:
+  public:
     explicit DriveList(QWidget* parent = nullptr);
 
     // The mount point of the entry shown.
@@ -41,7 +41,7 @@ public:
 
     void showPopup() override;
 
-private:
+  private:
     void picked(int index);
 
     QList<oxplatform::Drive> drives_;

@@ -18,7 +18,7 @@ namespace oxplatform {
 // The names, shown one a row; the list owns them and resets the model around every re-read, so
 // that a folder of many thousand files costs one reset, not a signal a row.
 class FileList::Model : public QAbstractListModel {
-public:
+  public:
     Model(const QStringList& names, QObject* parent) : QAbstractListModel(parent), names_(names) {}
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : int(names_.size());
@@ -47,20 +47,20 @@ public:
         endInsertRows();
     }
 
-private:
+  private:
     const QStringList& names_;
 };
 
 // Every row has the list's item height.
 class FileList::RowDelegate : public QStyledItemDelegate {
-public:
+  public:
     explicit RowDelegate(const FileList* list)
         : QStyledItemDelegate(const_cast<FileList*>(list)), list_(list) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return QSize(QStyledItemDelegate::sizeHint(option, index).width(), list_->ItemHeight());
     }
 
-private:
+  private:
     const FileList* list_;
 };
 
@@ -184,8 +184,7 @@ int FileList::insertItem(const QString& name) {
 }
 
 int FileList::sortedPlace(const QString& name) const {
-    return int(std::lower_bound(names_.begin(), names_.end(), name, fileNameLess) -
-               names_.begin());
+    return int(std::lower_bound(names_.begin(), names_.end(), name, fileNameLess) - names_.begin());
 }
 
 FileDrag* FileList::dragData() {

@@ -44,7 +44,7 @@ class FileDrag : public QMimeData {
 
 class FileList : public ListBox {
     Q_OBJECT
-public:
+  public:
     // Lists the current folder with the mask "*.*".
     explicit FileList(QWidget* parent = nullptr);
     ~FileList() override;
@@ -106,7 +106,7 @@ public:
     void resizeEvent(QResizeEvent* event) override;
     void startDrag(Qt::DropActions supported) override;
 
-private:
+  private:
     class Model;
     class RowDelegate;
     void Change();

@@ -27,12 +27,12 @@ bool fileNameLess(const QString& a, const QString& b);
 // with those three ("*.TIF" matches "scan.tiff"); "*" and "*.*" match every name, with or
 // without a dot.
 class FileMask {
-public:
+  public:
     explicit FileMask(const QString& masks = QStringLiteral("*.*"));
     bool matches(QStringView name) const;
     const QString& text() const { return text_; }
 
-private:
+  private:
     struct Part {
         QString whole;      // the mask as written
         QString base;       // before its last dot

@@ -14,7 +14,7 @@ class FileList;
 
 class FilterList : public QComboBox {
     Q_OBJECT
-public:
+  public:
     explicit FilterList(QWidget* parent = nullptr);
 
     // Description and masks in turn, separated by "|": "All Files (*.*)|*.*|BitMap|*.BMP". A
@@ -28,7 +28,7 @@ public:
 
     std::function<void()> OnClick, OnChange;
 
-private:
+  private:
     void picked(int index);
 
     QStringList masks_;

@@ -10,7 +10,6 @@
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 
-#include "platform/drive_list.h"
 #include "platform/file_list.h"
 #include "platform/file_names.h"
 #include "platform/whole_rows.h"
@@ -35,7 +34,7 @@ QString childPath(const QString& folder, const QString& name) {
 
 // Rows are indented by their depth below the root, so the path reads as a tree.
 class FolderList::RowDelegate : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -67,7 +66,7 @@ bool FolderList::setDirectory(const QString& folder) {
     rebuild();
     if (dirLabel_) dirLabel_->setText(directory_);
     if (fileList_) fileList_->setDirectory(directory_);
-    if (driveList_) driveList_->showFolder(directory_);
+    emit folderShown(directory_);
     if (OnChange) OnChange();
     return true;
 }

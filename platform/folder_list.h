@@ -21,12 +21,11 @@ class QLabel;
 
 namespace oxplatform {
 
-class DriveList;
 class FileList;
 
 class FolderList : public QListWidget {
     Q_OBJECT
-public:
+  public:
     // Shows the current folder.
     explicit FolderList(QWidget* parent = nullptr);
 
@@ -53,7 +52,11 @@ public:
     std::function<void(QDragMoveEvent* event)> OnDragOver;
     std::function<void(QDropEvent* event)> OnDragDrop;
 
-protected:
+  signals:
+    // The list moved to `folder`, before OnChange runs: the bound drive list shows its volume.
+    void folderShown(const QString& folder);
+
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -62,8 +65,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
-    friend class DriveList;
+  private:
     class RowDelegate;
     void rebuild();
     void addRow(const QString& name, const QString& path, int depth, bool open);
@@ -73,7 +75,6 @@ private:
     QString directory_;
     QPointer<FileList> fileList_;
     QPointer<QLabel> dirLabel_;
-    QPointer<DriveList> driveList_;
     bool changesCurrentFolder_ = true;
     bool integralHeight_ = false;
     bool sizing_ = false;

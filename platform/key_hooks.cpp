@@ -9,10 +9,10 @@ namespace oxplatform {
 namespace {
 
 class KeyHookFilter : public QObject {
-public:
+  public:
     KeyHookFilter(QWidget* widget, KeyHooks hooks) : QObject(widget), hooks_(std::move(hooks)) {}
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) return keyPressed(static_cast<QKeyEvent*>(event));
         if (event->type() == QEvent::KeyRelease && hooks_.keyUp) {
@@ -22,7 +22,7 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     bool keyPressed(QKeyEvent* event) {
         int key = event->key();
         if (hooks_.keyDown) hooks_.keyDown(key, event->modifiers());

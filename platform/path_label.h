@@ -9,7 +9,7 @@ namespace oxplatform {
 
 class PathLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit PathLabel(QWidget* parent = nullptr);
     QSize minimumSizeHint() const override;
     // One line, whatever word wrapping the display style asks for: the path is shortened, never
@@ -18,7 +18,7 @@ public:
     bool hasHeightForWidth() const override { return false; }
     int heightForWidth(int) const override { return sizeHint().height(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -16,6 +16,8 @@ int screenDepth() {
     return screen ? screen->depth() : 24;
 }
 
-void setScreenDepthForTesting(int bits) { overrideDepth.store(bits); }
+void setScreenDepthForTesting(int bits) {
+    overrideDepth.store(bits);
+}
 
 }  // namespace oxplatform

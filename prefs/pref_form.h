@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <functional>
 
+#include "control/orvexv.h"
 #include "prefs/display_style.h"
-#include "view/orvexv.h"
 
 class QCheckBox;
 class QComboBox;

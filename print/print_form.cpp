@@ -15,13 +15,13 @@
 #include <QRadioButton>
 #include <QStyle>
 
+#include "control/orvexv.h"
 #include "im_api.h"
 #include "platform/column_menu.h"
 #include "platform/message_seam.h"
 #include "platform/screen_place.h"
 #include "prefs/display_style.h"
 #include "print/sizing_frame.h"
-#include "view/orvexv.h"
 
 namespace oxprint {
 

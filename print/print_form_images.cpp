@@ -3,10 +3,10 @@
 #include <QAction>
 #include <algorithm>
 
+#include "control/orvexv.h"
 #include "im_api.h"
 #include "print/print_form.h"
 #include "print/sizing_frame.h"
-#include "view/orvexv.h"
 
 namespace oxprint {
 

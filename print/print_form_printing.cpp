@@ -8,13 +8,13 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include "control/orvexv.h"
 #include "im_api.h"
 #include "platform/message_seam.h"
 #include "platform/screen_cursor.h"
 #include "print/print_form.h"
 #include "print/print_output.h"
 #include "print/prt_msg.h"
-#include "view/orvexv.h"
 
 namespace oxprint {
 
@@ -26,8 +26,9 @@ constexpr int kDecodePollMs = 20;
 // rows that are ready.
 bool stillDecoding(int buffer) {
     const int status = IM_BufStatus(buffer);
-    const bool defined = status & 1, opened = status & 2, decoded = status & 4;
-    const bool failed = status & 8, decoding = status & 16;
+    const bool defined = status & IM_STATUS_DEFINED, opened = status & IM_STATUS_OPENED;
+    const bool decoded = status & IM_STATUS_DECODED, failed = status & IM_STATUS_ERROR;
+    const bool decoding = status & IM_STATUS_DECODING;
     return defined && !decoded && !failed && (decoding || !opened);
 }
 

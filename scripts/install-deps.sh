@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libgl-dev
     libtiff-dev libjpeg-dev libgif-dev libcurl4-openssl-dev liblcms2-dev libgs-common
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     xvfb xauth fonts-dejavu-core
     desktop-file-utils shared-mime-info xdg-utils file
     poppler-utils

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "control/orvexv.h"
 #include "platform/file_dialog.h"
 #include "platform/file_list.h"
 #include "platform/file_names.h"
@@ -19,7 +20,6 @@
 #include "prefs/display_style.h"
 #include "slides/slide_list_box.h"
 #include "slides/slide_show_form2.h"
-#include "view/orvexv.h"
 #include "viewer/view_defaults.h"
 
 namespace oxslides {
@@ -270,20 +270,20 @@ void TOpenSlide::arrange() {
 // --- Creation and closing ------------------------------------------------------------------------
 
 void TOpenSlide::FormCreate() {
-    BrowsePanel::FormCreate();  // 1, 2, 4
+    BrowsePanel::FormCreate();  // the panels, the folder list and the file list
     RescanPending = false;
-    SetImagesPerSlide(settings_.SlideShowSlides);  // 3
-    randomize_ = settings_.SlideRandomize;         // 5
+    SetImagesPerSlide(settings_.SlideShowSlides);
+    randomize_ = settings_.SlideRandomize;
     showCheckMarks();
-    if (!values_.showFile.isEmpty()) {  // 6
+    if (!values_.showFile.isEmpty()) {  // a saved show to edit
         LoadingSlideShow = true;
         ReadSlideShow(values_.showFile);
     } else {
         // The file list has listed its folder: that folder is the current one.
         SelectFolder(withTrailingSlash(FileListBox1->Directory()));
     }
-    oxplatform::setNormalCursor();     // 7
-    if (SelSldListBox->count() > 0) {  // 8
+    oxplatform::setNormalCursor();
+    if (SelSldListBox->count() > 0) {
         selectFirstSlide();
     } else if (FileListBox1->count() > 0) {
         selectFirstFile();
@@ -348,8 +348,9 @@ void TOpenSlide::endLoading() {
 // --- Folders -------------------------------------------------------------------------------------
 
 void TOpenSlide::SelectFolder(const QString& folder) {
-    const QString shown = withTrailingSlash(FileListBox1->Directory());  // 1
-    if ((folder != shown || RescanPending) && !LoadingSlideShow) {       // 2
+    const QString shown = withTrailingSlash(FileListBox1->Directory());
+    // While a saved show is read, its folders are recorded but not listed.
+    if ((folder != shown || RescanPending) && !LoadingSlideShow) {
         RescanPending = false;
         oxplatform::setBusyCursor();
         if (folder != shown)
@@ -357,12 +358,12 @@ void TOpenSlide::SelectFolder(const QString& folder) {
         else
             FileListBox1->Update();
     }
-    const TSlideFolder* record = Folders.FindOrAddFolder(folder);  // 3
-    if (record != CurrentFolder) {                                 // 4
+    const TSlideFolder* record = Folders.FindOrAddFolder(folder);
+    if (record != CurrentFolder) {  // files already on slides leave the new folder's list
         CurrentFolder = record;
         if (!LoadingSlideShow) HideChosenFiles();
     }
-    SelSldListBox->setShownFolder(CurrentFolder);  // 5
+    SelSldListBox->setShownFolder(CurrentFolder);
     startPreviewTimer();
 }
 
@@ -382,9 +383,10 @@ void TOpenSlide::HideChosenFiles() {
 // --- Moving files between the lists --------------------------------------------------------------
 
 void TOpenSlide::SelSldButtonClick() {
-    if (FileListBox1->SelCount() == 0 && !MoveAll) return;  // 1
-    setShowButtons(true);                                   // 2
-    std::vector<SlideEntry> chosen;                         // 3
+    if (FileListBox1->SelCount() == 0 && !MoveAll) return;
+    setShowButtons(true);
+    // The chosen files leave the file list, in its order, and join the slides at the end.
+    std::vector<SlideEntry> chosen;
     for (int row = 0; row < FileListBox1->count();) {
         if (!MoveAll && !FileListBox1->Selected(row)) {
             ++row;
@@ -394,7 +396,7 @@ void TOpenSlide::SelSldButtonClick() {
         FileListBox1->removeItem(row);
     }
     SelSldListBox->append(chosen);
-    if (FileListBox1->count() > 0)  // 4
+    if (FileListBox1->count() > 0)
         selectFirstFile();
     else if (SelSldListBox->count() > 0)
         selectFirstSlide();
@@ -410,14 +412,15 @@ void TOpenSlide::SelAllButtonClick() {
 }
 
 void TOpenSlide::DeSelSldButtonClick() {
-    for (int row = SelSldListBox->count() - 1; row >= 0; --row) {  // 1
+    // From the end, so that removing a slide leaves the rows still to visit where they were.
+    for (int row = SelSldListBox->count() - 1; row >= 0; --row) {
         if (!MoveAll && !SelSldListBox->Selected(row)) continue;
         const SlideEntry entry = SelSldListBox->entry(row);
         if (entry.Folder == CurrentFolder) addBackToFileList(entry.Name);
         SelSldListBox->removeAt(row);
     }
-    if (SelSldListBox->count() == 0) setShowButtons(false);  // 2
-    if (SelSldListBox->count() > 0)                          // 3
+    if (SelSldListBox->count() == 0) setShowButtons(false);
+    if (SelSldListBox->count() > 0)
         selectFirstSlide();
     else if (FileListBox1->count() > 0)
         selectFirstFile();

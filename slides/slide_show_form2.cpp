@@ -7,12 +7,11 @@
 #include <QLabel>
 #include <algorithm>
 
-#include "core/engine.h"
+#include "control/orvexv.h"
 #include "im_api.h"
 #include "platform/message_seam.h"
 #include "prefs/display_style.h"
 #include "slides/slide_layout.h"
-#include "view/orvexv.h"
 
 namespace oxslides {
 
@@ -260,7 +259,7 @@ void TSlideShowForm2::Timer1Timer() {
 
 bool TSlideShowForm2::nextSlideReady(int first, int count) {
     for (int c = first; c < first + count; ++c) {
-        if (values_.SlideRemoveBadFiles && (IM_BufStatus(c) & oxim::kStatusError)) {
+        if (values_.SlideRemoveBadFiles && (IM_BufStatus(c) & IM_STATUS_ERROR)) {
             Order.markUndecodeable(BufSource[c]);
             if (Order.ValidCount <= 0) {
                 endWithoutValidImages();
@@ -268,7 +267,7 @@ bool TSlideShowForm2::nextSlideReady(int first, int count) {
             }
             LoadNextImages(c, 1);
         }
-        if (!(IM_BufStatus(c) & (oxim::kStatusDecoded | oxim::kStatusError))) {
+        if (!(IM_BufStatus(c) & (IM_STATUS_DECODED | IM_STATUS_ERROR))) {
             Timer1->setInterval(kDecodingInterval);
             return false;
         }

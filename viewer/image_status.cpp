@@ -5,22 +5,18 @@
 #include <QLocale>
 #include <optional>
 
-#include "imaging/core/engine.h"
+#include "imaging/control/orvexv.h"
 #include "imaging/im_api.h"
-#include "imaging/view/orvexv.h"
 
 namespace oxviewer {
 
 namespace {
 
-using oxim::kStatusDecoded;
-using oxim::kStatusError;
-using oxim::kStatusOpened;
 // Exact status values that name a stage: defined; defined and opened; defined, opened and
 // decoding. Values in between keep the word already shown.
-constexpr int kStatusOpening = 1;
-constexpr int kStatusOpenedOnly = 3;
-constexpr int kStatusDecodingNow = 19;
+constexpr int kStatusOpening = IM_STATUS_DEFINED;
+constexpr int kStatusOpenedOnly = IM_STATUS_DEFINED | IM_STATUS_OPENED;
+constexpr int kStatusDecodingNow = IM_STATUS_DEFINED | IM_STATUS_OPENED | IM_STATUS_DECODING;
 // The engine's texts are at most 255 characters and a closing zero.
 constexpr int kTextRoom = 256;
 
@@ -32,7 +28,7 @@ struct FileDetails {
 // Web addresses name no file here; looking them up would only ever fail, or find an unrelated
 // local path that happens to spell the same.
 std::optional<FileDetails> lookUpFile(const QString& name) {
-    if (name.isEmpty() || oxim::isWebAddress(name.toStdString())) return std::nullopt;
+    if (name.isEmpty() || IM_IsWebAddress(name.toUtf8().constData())) return std::nullopt;
     const QFileInfo info(name);
     if (!info.exists()) return std::nullopt;
     return FileDetails{info.size(), info.lastModified()};
@@ -46,21 +42,29 @@ QString engineMessage(int code) {
 
 QString statusWordFor(int status, const QString& previous) {
     switch (status) {
-        case kStatusOpening: return QStringLiteral("Opening");
-        case kStatusOpenedOnly: return QStringLiteral("Opened");
-        case kStatusDecodingNow: return QStringLiteral("Decoding");
+        case kStatusOpening:
+            return QStringLiteral("Opening");
+        case kStatusOpenedOnly:
+            return QStringLiteral("Opened");
+        case kStatusDecodingNow:
+            return QStringLiteral("Decoding");
     }
-    if (status & kStatusDecoded) return QStringLiteral("Decoded");
+    if (status & IM_STATUS_DECODED) return QStringLiteral("Decoded");
     return previous;
 }
 
 QString zoomTextFor(int scale) {
     switch (scale) {
-        case 0: return QStringLiteral("Shrink to Fit");
-        case -1: return QStringLiteral("Grow to Fit");
-        case -2: return QStringLiteral("Stretch to Fit");
-        case -3: return QStringLiteral("Fit to Sides");
-        case -4: return QStringLiteral("Fit to Height");
+        case 0:
+            return QStringLiteral("Shrink to Fit");
+        case -1:
+            return QStringLiteral("Grow to Fit");
+        case -2:
+            return QStringLiteral("Stretch to Fit");
+        case -3:
+            return QStringLiteral("Fit to Sides");
+        case -4:
+            return QStringLiteral("Fit to Height");
     }
     return QString::number(scale) + QLatin1Char('%');
 }
@@ -94,8 +98,8 @@ void fillDimensions(TImageStatus& t, int buffer) {
 void followStatus(TImageStatus& t, int buffer, int status) {
     t.LastStatus = status;
     t.StatusWord = statusWordFor(status, t.StatusWord);
-    if (status & kStatusDecoded) t.Finished = true;
-    if ((status & kStatusOpened) && !t.DimensionsKnown) fillDimensions(t, buffer);
+    if (status & IM_STATUS_DECODED) t.Finished = true;
+    if ((status & IM_STATUS_OPENED) && !t.DimensionsKnown) fillDimensions(t, buffer);
 }
 
 }  // namespace
@@ -119,7 +123,7 @@ bool PollStatus(TImageStatus& t) {
     if (!t.FileInfoKnown && lookUpFileInfo(t)) changed = true;
 
     const int status = IM_BufStatus(buffer);
-    if (status & kStatusError) {
+    if (status & IM_STATUS_ERROR) {
         reportError(t, buffer, status);
         changed = true;
     } else if (status != t.LastStatus) {

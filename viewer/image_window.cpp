@@ -10,7 +10,7 @@
 #include <QStyle>
 
 #include "im_api.h"
-#include "imaging/view/orvexv.h"
+#include "imaging/control/orvexv.h"
 #include "prefs/display_style.h"
 #include "viewer/info_tracking.h"
 

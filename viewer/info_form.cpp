@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "imaging/im_api.h"
 #include "platform/masked_address.h"
 #include "platform/path_label.h"
 #include "viewer/image_status.h"
-#include "viewer/info_tracking.h"
 
 namespace oxviewer {
 
@@ -26,7 +26,6 @@ constexpr int kDesignHeight = 44 + 61;
 constexpr int kCollapsedClientHeight = 1;
 constexpr int kMargin = 4;
 constexpr int kColumnGap = 8;
-constexpr int kErrorBit = 8;
 
 // The widest value a label other than the file name shows, for the box's width: the longest
 // month's date, the longest zoom text, large dimensions and counts.
@@ -166,7 +165,7 @@ void TInfoForm::ShowTracker(TImageStatus* tracker) {
     FileNm->setToolTip(fileName);
     SizeLabel->setText(tracker->SizeText);
     CreatedLabel->setText(tracker->DateText);
-    if (tracker->LastStatus & kErrorBit) {
+    if (tracker->LastStatus & IM_STATUS_ERROR) {
         ErrorMessage->setText(tracker->ErrorText);
         details_->setCurrentWidget(ErrorMessage);
     } else {

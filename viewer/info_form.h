@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "viewer/info_tracking.h"
+
 class QFrame;
 class QGridLayout;
 class QLabel;
@@ -17,10 +19,7 @@ class QStackedLayout;
 
 namespace oxviewer {
 
-class InfoTracking;
-struct TImageStatus;
-
-class TInfoForm : public QWidget {
+class TInfoForm : public QWidget, public TrackerDisplay {
     Q_OBJECT
   public:
     // What the box needs of the main frame. Every member may be empty.
@@ -48,7 +47,7 @@ class TInfoForm : public QWidget {
 
     // Shows `tracker`'s texts after polling it, and makes it the InfoTracker. With none, the
     // box collapses to its title bar but stays open.
-    void ShowTracker(TImageStatus* tracker);
+    void ShowTracker(TImageStatus* tracker) override;
 
     // Called by the frame's poll: while the box is the active window, activation goes back to
     // the frame, so that the box never keeps the focus. Answers whether it did.

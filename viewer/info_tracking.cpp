@@ -1,7 +1,5 @@
 #include "info_tracking.h"
 
-#include "viewer/info_form.h"
-
 namespace oxviewer {
 
 void InfoTracking::SetInfoTracker(TImageStatus* tracker) {

@@ -7,7 +7,15 @@
 namespace oxviewer {
 
 struct TImageStatus;
-class TInfoForm;
+
+// What shows the InfoTracker: the info box, while it exists.
+class TrackerDisplay {
+  public:
+    virtual void ShowTracker(TImageStatus* tracker) = 0;
+
+  protected:
+    ~TrackerDisplay() = default;
+};
 
 class InfoTracking {
   public:
@@ -20,11 +28,11 @@ class InfoTracking {
     void SetInfoTracker(TImageStatus* tracker);
 
     // The live info box, or none.
-    TInfoForm* Box() const { return box_; }
+    TrackerDisplay* Box() const { return box_; }
 
   private:
     friend class TInfoForm;  // which enters itself here for its lifetime
-    TInfoForm* box_ = nullptr;
+    TrackerDisplay* box_ = nullptr;
 };
 
 }  // namespace oxviewer

@@ -1,6 +1,6 @@
 #include "view_defaults.h"
 
-#include "imaging/view/orvexv.h"
+#include "imaging/control/orvexv.h"
 
 namespace oxviewer {
 

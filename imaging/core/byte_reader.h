@@ -9,7 +9,7 @@
 namespace oxim {
 
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const uint8_t> bytes, size_t position = 0)
         : bytes_(bytes), pos_(position), failed_(position > bytes.size()) {}
 
@@ -72,7 +72,7 @@ public:
     bool failed() const { return failed_; }
     std::span<const uint8_t> bytes() const { return bytes_; }
 
-private:
+  private:
     bool has(size_t count) const { return !failed_ && bytes_.size() - pos_ >= count; }
     uint8_t fail8() {
         failed_ = true;

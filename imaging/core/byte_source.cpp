@@ -68,7 +68,9 @@ std::unique_ptr<ByteSource> FileSource::clone() const {
     return std::unique_ptr<FileSource>(new FileSource(fd, size_, identity_));
 }
 
-FileSource::~FileSource() { ::close(fd_); }
+FileSource::~FileSource() {
+    ::close(fd_);
+}
 
 int64_t FileSource::readAt(uint64_t offset, void* buffer, size_t count) {
     size_t done = 0;
@@ -116,7 +118,8 @@ DecodeError loadAll(ByteSource& source, std::vector<uint8_t>& storage,
                          "not enough memory to read " + formatBytes(source.size()));
     }
     const int64_t n = source.readAt(0, storage.data(), storage.size());
-    if (n < 0) return makeError(ErrorCode::ReadFailed, "read error: " + std::string(std::strerror(errno)));
+    if (n < 0)
+        return makeError(ErrorCode::ReadFailed, "read error: " + std::string(std::strerror(errno)));
     storage.resize(static_cast<size_t>(n));
     bytes = storage;
     return {};

@@ -15,7 +15,7 @@
 namespace oxim {
 
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     virtual uint64_t size() const = 0;
     // Reads up to `count` bytes at `offset`; answers how many were read (fewer at the end of the
@@ -31,7 +31,7 @@ public:
 };
 
 class FileSource final : public ByteSource {
-public:
+  public:
     // Opens `path` for reading without ever waiting: anything but a regular file (a named pipe,
     // a device, a folder) is refused before a byte is read. On failure answers nullptr and
     // fills `error`.
@@ -42,7 +42,7 @@ public:
     std::string identity() const override { return identity_; }
     std::unique_ptr<ByteSource> clone() const override;
 
-private:
+  private:
     FileSource(int fd, uint64_t size, std::string identity)
         : fd_(fd), size_(size), identity_(std::move(identity)) {}
     int fd_;
@@ -51,7 +51,7 @@ private:
 };
 
 class MemorySource final : public ByteSource {
-public:
+  public:
     explicit MemorySource(std::shared_ptr<const std::vector<uint8_t>> bytes);
     // Borrows `bytes`, which must outlive the source.
     explicit MemorySource(std::span<const uint8_t> bytes) : view_(bytes) {}
@@ -60,7 +60,7 @@ public:
     std::span<const uint8_t> memory() const override { return view_; }
     std::unique_ptr<ByteSource> clone() const override;
 
-private:
+  private:
     std::shared_ptr<const std::vector<uint8_t>> owned_;
     std::span<const uint8_t> view_;
 };

@@ -16,6 +16,8 @@
 
 namespace oxim {
 
+class RegionCodec;
+
 struct ImageInfo {
     int width = 0;
     int height = 0;
@@ -73,6 +75,9 @@ class Codec {
         width = info.width;
         height = info.height;
     }
+    // Decoding of parts of pages (core/tiles/region_codec.h), for pages too large to hold
+    // whole; null for codecs that decode whole pages only.
+    virtual const RegionCodec* regions() const { return nullptr; }
 };
 
 }  // namespace oxim

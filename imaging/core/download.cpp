@@ -5,6 +5,8 @@
 #include <cctype>
 #include <mutex>
 
+#include "raster.h"
+
 namespace oxim {
 
 namespace {
@@ -42,13 +44,25 @@ std::string withLowerScheme(const std::string& url) {
 
 }  // namespace
 
+bool isWebAddress(const std::string& name) {
+    auto startsWithNoCase = [&](const char* prefix) {
+        size_t n = std::char_traits<char>::length(prefix);
+        if (name.size() < n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::toupper(static_cast<unsigned char>(name[i])) != prefix[i]) return false;
+        return true;
+    };
+    return startsWithNoCase("HTTP://") || startsWithNoCase("HTTPS://");
+}
+
 DecodeError download(const std::string& url, std::vector<uint8_t>& bytes,
                      const DownloadLimits& limits, const std::atomic<bool>& cancelled) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     CURL* curl = curl_easy_init();
-    if (!curl) return makeError(ErrorCode::DownloadFailed, "download failed: cannot start a transfer");
+    if (!curl)
+        return makeError(ErrorCode::DownloadFailed, "download failed: cannot start a transfer");
     Transfer transfer{&bytes, limits.maxBytes, false, &cancelled};
     char errorText[CURL_ERROR_SIZE] = {};
     const std::string address = withLowerScheme(url);
@@ -60,7 +74,8 @@ DecodeError download(const std::string& url, std::vector<uint8_t>& bytes,
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(limits.timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+                     static_cast<long>(limits.connectTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -87,6 +102,25 @@ DecodeError download(const std::string& url, std::vector<uint8_t>& bytes,
         why = errorText[0] ? errorText : curl_easy_strerror(result);
     bytes.clear();
     return makeError(ErrorCode::DownloadFailed, "download failed: " + why);
+}
+
+void Downloader::setLimits(const DownloadLimits& limits) {
+    std::lock_guard lock(mutex_);
+    limits_ = limits;
+}
+
+std::unique_ptr<ByteSource> Downloader::fetch(const std::string& url,
+                                              const std::atomic<bool>& cancelled,
+                                              DecodeError& error) const {
+    DownloadLimits limits;
+    {
+        std::lock_guard lock(mutex_);
+        limits = limits_;
+    }
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    error = download(url, *bytes, limits, cancelled);
+    if (error) return nullptr;
+    return std::make_unique<MemorySource>(std::move(bytes));
 }
 
 }  // namespace oxim

@@ -1,5 +1,4 @@
-// The imaging engine: a thread-safe table of numbered image buffers and the workers that open
-// and decode them in the background.
+// The imaging engine: numbered image buffers opened and decoded in the background.
 //
 // Every function may be called from any thread. Defining a buffer queues one job; a worker
 // reads the header (status "opened"), then decodes rows into the buffer's raster, publishing
@@ -8,6 +7,13 @@
 // decodes a reduced picture beside the full one, which comes first. Defining a buffer again or
 // releasing it cancels its job at the next row; results of an older definition are dropped, and
 // the pixels they held are freed away from the calling thread.
+//
+// The engine ties together parts that each state their own contract: the buffer table
+// (buffer_table.h), the worker pool (worker_pool.h), the preview policy (preview_policy.h),
+// downloads (download.h), input suspension (input_suspension.h), picture memory
+// (picture_memory.h) and pages held in parts (parts_decode.h). What is left here is the life of a
+// job: scheduling it, reading the header, decoding, and telling waiters and the listener of every
+// change.
 #pragma once
 
 #include <atomic>
@@ -15,69 +21,24 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "buffer_table.h"
 #include "codec.h"
+#include "download.h"
 #include "input_suspension.h"
 #include "picture_memory.h"
+#include "preview_policy.h"
+#include "tiles/tile_cache.h"
 #include "worker_pool.h"
 
 namespace oxim {
 
-enum StatusBit : uint32_t {
-    kStatusDefined = 1,
-    kStatusOpened = 2,
-    kStatusDecoded = 4,
-    kStatusError = 8,
-    kStatusDecoding = 16,
-};
-
-// How far a decode has got. Rows [rowBegin, rowEnd) of pass `pass` are final for that pass;
-// when pass > 0 every row holds at least the previous pass's picture.
-struct Progress {
-    int pass = 0;
-    int rowBegin = 0;
-    int rowEnd = 0;
-};
-
-struct BufferSnapshot {
-    uint32_t status = 0;
-    int code = 0;
-    std::string message;
-    std::string path;
-    int page = 0;
-    ImageInfo info;                        // meaningful once status has kStatusOpened
-    std::shared_ptr<const Raster> raster;  // the full-size picture, complete once decoded
-    // A reduced picture decoded beside the full one, when one was asked for; gone once the full
-    // picture is complete.
-    std::shared_ptr<const Raster> preview;
-    Progress progress;
-    uint64_t generation = 0;  // changes with every definition of the buffer
-    uint64_t serial = 0;      // changes with every published change of the buffer
-};
-
-// What a view will show a buffer at, so a codec that can shrink cheaply decodes a first
-// picture of about that size before the full one.
-struct DisplayHint {
-    int viewWidth = 0;
-    int viewHeight = 0;
-    int scaleMode = 0;  // as the view's (view_geometry.h)
-    int quarterTurns = 0;
-    bool operator==(const DisplayHint&) const = default;
-};
-
-struct DownloadLimits {
-    size_t maxBytes = size_t(256) << 20;
-    std::chrono::seconds timeout{60};
-    std::chrono::seconds connectTimeout{15};
-};
-
 class Engine {
-public:
+  public:
     // The program's one engine. It lives until the process ends; at exit its workers are
     // stopped, and one that a source holds (a read that never returns) is left behind rather
     // than waited for.
@@ -126,37 +87,47 @@ public:
     void noteInput(unsigned kinds) { suspension_.note(kinds); }
     // Whether workers pause now for input.
     bool pausedForInput() const { return suspension_.active(); }
-    // How long input pauses decoding (kSuspendPause unless a test needs another).
-    void setSuspendPause(std::chrono::milliseconds pause) { suspension_.setPause(pause); }
+    // The clock that times the pause (kSuspendPause long); nullptr gives the steady clock.
+    // Tests set one that moves only when they say.
+    void setSuspendClock(std::shared_ptr<const SuspensionClock> clock) {
+        suspension_.setClock(std::move(clock));
+    }
 
     // Called from worker threads (no lock held) when a buffer changes, at most every few tens
     // of milliseconds per buffer while rows arrive, and always when its status changes.
     void setChangeListener(std::function<void(int buffer)> listener);
 
     // Limits. The byte limit applies to each raster; picture memory's budget to all of them
-    // together (half of physical memory unless the program sets another).
+    // together (half of physical memory unless the program sets another). A page whose picture
+    // would pass the tile limit is held in parts where its codec can decode them (256 MiB
+    // unless set), the tiles shown last kept in the tile cache.
     void setByteLimit(size_t bytes) { byteLimit_.store(bytes); }
     size_t byteLimit() const { return byteLimit_.load(); }
+    void setTileLimit(uint64_t bytes) { tileLimit_.store(bytes); }
+    uint64_t tileLimit() const { return tileLimit_.load(); }
+    TileCache& tileCache() { return tileCache_; }
     PictureMemory& pictureMemory() { return *memory_; }
-    void setDownloadLimits(const DownloadLimits& limits);
+    void setDownloadLimits(const DownloadLimits& limits) { downloader_.setLimits(limits); }
+    // Blocks until no job waits or runs on the workers, at most `timeout`; answers whether that
+    // came. Tests and measurements wait so for the end of work they started.
+    bool waitUntilIdle(std::chrono::milliseconds timeout) const {
+        return pool_.waitUntilIdle(timeout);
+    }
     // Sleeps this long after every published row: lets tests and demonstrations watch a
     // progressive decode. Zero (the default) in normal use.
     void setDecodeThrottle(std::chrono::microseconds perRow) { throttleUs_.store(perRow.count()); }
 
-    static constexpr std::chrono::milliseconds kSuspendPause = InputSuspension::kDefaultPause;
+    static constexpr std::chrono::milliseconds kSuspendPause = InputSuspension::kPause;
 
-private:
-    struct Slot;
-    struct Job;
+  private:
     class JobSink;
     Engine();
     ~Engine() = default;  // never run: the engine outlives every worker it might leave behind
 
-    std::shared_ptr<Slot> slotFor(int buffer, bool create) const;
-    // Cancels the slot's job and gives it a new definition (under the slot's mutex).
-    static void redefine(Slot& slot, const std::string& path, int page, uint32_t status);
     bool schedule(int buffer, const std::string& path, int page,
                   std::shared_ptr<const std::vector<uint8_t>> bytes, bool decode, bool inline_);
+    void readHeaderBeside(const std::shared_ptr<Slot>& slot, uint64_t generation,
+                          const std::string& path, int page);
     void runQueued(const std::shared_ptr<Job>& job);
     void runJob(const std::shared_ptr<Job>& job, bool mayQueuePreview);
     std::unique_ptr<ByteSource> openSource(Job& job);
@@ -164,19 +135,19 @@ private:
                       const ImageInfo& info);
     void runPreview(Job& job, ByteSource& source, const Codec& codec, const DecodeOptions& options);
     void decodeFull(Job& job, ByteSource& source, const Codec& codec);
-    void publish(Slot& slot, uint64_t generation, const std::function<void(Slot&)>& change,
-                 bool notify = true);
-    void fail(Job& job, DecodeError error);
+    // Holds the page in parts and decodes its overview.
+    void decodeInParts(Job& job, ByteSource& source, const Codec& codec, const ImageInfo& info);
+    // Publishes the end of a decode of the buffer's picture: decoded, or the error.
+    void finishDecode(Job& job, DecodeError error);
+    // Applies `change` to the slot if it still holds definition `generation`, and tells of it.
+    void publish(Slot& slot, uint64_t generation, const std::function<void(Slot&)>& change);
+    void fail(Slot& slot, uint64_t generation, DecodeError error);
     void notifyChanged(int buffer) const;
     void pauseBetweenRows(const Job& job) const;
-    bool readHeader(Job& job, ByteSource& source, const Codec*& codec, ImageInfo& info);
     void stopWorkers();
 
-    mutable std::mutex tableMutex_;
-    std::map<int, std::shared_ptr<Slot>> slots_;
-    // Far above the small numbers that forms and windows pick by hand.
-    static constexpr int kFirstUnique = 0x10000;
-    int nextUnique_ = kFirstUnique;
+    BufferTable table_;
+    std::mutex usersMutex_;
     int users_ = 0;
 
     WorkerPool pool_;
@@ -190,12 +161,10 @@ private:
     InputSuspension suspension_;
     std::shared_ptr<PictureMemory> memory_;
     std::atomic<size_t> byteLimit_;
+    std::atomic<uint64_t> tileLimit_;
+    TileCache tileCache_;
     std::atomic<int64_t> throttleUs_{0};
-    std::mutex downloadMutex_;
-    DownloadLimits downloadLimits_;
+    Downloader downloader_;
 };
-
-// True for names the engine downloads: "HTTP://" or "HTTPS://" in any letter case.
-bool isWebAddress(const std::string& name);
 
 }  // namespace oxim

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 namespace oxim {
 
@@ -20,6 +22,17 @@ enum InputKind : unsigned {
     kInputSent = 64,
 };
 
+// Where the pause's time comes from, and how a worker waits for it to pass: the steady clock
+// and a sleep, unless a test sets a clock that moves only when it says. Called from any thread.
+class SuspensionClock {
+  public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    virtual ~SuspensionClock() = default;
+    virtual TimePoint now() const = 0;
+    // Blocks the calling worker for about `duration`.
+    virtual void sleepFor(std::chrono::steady_clock::duration duration) const = 0;
+};
+
 class InputSuspension {
   public:
     void setMask(unsigned mask) { mask_.store(mask & kAllKinds); }
@@ -32,22 +45,24 @@ class InputSuspension {
     // Waits while active(), or until `cancelled` becomes true.
     void wait(const std::atomic<bool>& cancelled) const;
 
-    // How long input pauses decoding: kDefaultPause unless a test needs another.
-    void setPause(std::chrono::milliseconds pause) { pause_.store(pause.count()); }
+    // The clock that measures the pause; nullptr gives the steady clock again.
+    void setClock(std::shared_ptr<const SuspensionClock> clock);
 
-    static constexpr std::chrono::milliseconds kDefaultPause{100};
+    // How long input pauses decoding.
+    static constexpr std::chrono::milliseconds kPause{100};
 
   private:
     static constexpr unsigned kAllKinds = 127;
     static constexpr int kKinds = 7;
 
+    std::shared_ptr<const SuspensionClock> clock() const;
     // When the latest input of a masked kind came, in clock ticks; 0 when none has come.
     int64_t latestMasked() const;
-    int64_t pauseTicks() const;
 
     std::atomic<unsigned> mask_{0};
     std::atomic<int64_t> lastInput_[kKinds] = {};
-    std::atomic<int64_t> pause_{kDefaultPause.count()};  // milliseconds
+    mutable std::mutex clockMutex_;
+    std::shared_ptr<const SuspensionClock> clock_;
 };
 
 }  // namespace oxim

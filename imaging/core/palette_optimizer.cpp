@@ -15,7 +15,7 @@ int cellIndex(uint32_t argb) {
 }
 
 struct Box {
-    std::array<int, 3> low;   // inclusive cell bounds, red green blue
+    std::array<int, 3> low;  // inclusive cell bounds, red green blue
     std::array<int, 3> high;
     uint64_t weight = 0;
 };
@@ -28,7 +28,8 @@ ColourHistogram::ColourHistogram()
 void ColourHistogram::add(const Raster& raster, size_t maxSamples) {
     const uint64_t pixels = uint64_t(raster.width()) * raster.height();
     if (pixels == 0) return;
-    const int step = std::max<int>(1, int(std::sqrt(double(pixels) / double(std::max<size_t>(1, maxSamples)))));
+    const int step =
+        std::max<int>(1, int(std::sqrt(double(pixels) / double(std::max<size_t>(1, maxSamples)))));
     for (int y = 0; y < raster.height(); y += step) {
         for (int x = 0; x < raster.width(); x += step) {
             const uint32_t argb = raster.argbAt(x, y);
@@ -78,7 +79,8 @@ std::vector<uint32_t> ColourHistogram::optimizedPalette(int colours) const {
         uint64_t best = 0;
         for (size_t i = 0; i < boxes.size(); ++i) {
             const Box& b = boxes[i];
-            const int longest = std::max({b.high[0] - b.low[0], b.high[1] - b.low[1], b.high[2] - b.low[2]});
+            const int longest =
+                std::max({b.high[0] - b.low[0], b.high[1] - b.low[1], b.high[2] - b.low[2]});
             const uint64_t score = b.weight * uint64_t(longest);
             if (longest > 0 && score > best) {
                 best = score;
@@ -125,7 +127,9 @@ std::vector<uint32_t> ColourHistogram::optimizedPalette(int colours) const {
                         const size_t cell = size_t(r << 10 | g << 5 | b) * 3;
                         for (int i = 0; i < 3; ++i) sum[i] += sums_[cell + size_t(i)];
                     }
-        auto mean = [&](int i) { return uint32_t(std::min<uint64_t>(255, (sum[i] + box.weight / 2) / box.weight)); };
+        auto mean = [&](int i) {
+            return uint32_t(std::min<uint64_t>(255, (sum[i] + box.weight / 2) / box.weight));
+        };
         palette.push_back(0xFF000000u | mean(0) << 16 | mean(1) << 8 | mean(2));
     }
     return palette;

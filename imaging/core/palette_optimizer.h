@@ -10,7 +10,7 @@
 namespace oxim {
 
 class ColourHistogram {
-public:
+  public:
     ColourHistogram();
     // Counts the colours of `raster`, looking at no more than about `maxSamples` pixels spread
     // over the whole picture. Transparent pixels are not counted.
@@ -20,7 +20,7 @@ public:
     // fewer distinct colours were seen.
     std::vector<uint32_t> optimizedPalette(int colours = 256) const;
 
-private:
+  private:
     std::vector<uint32_t> counts_;  // 32 x 32 x 32 cells
     std::vector<uint64_t> sums_;    // red, green and blue totals of each cell, for exact means
     uint64_t total_ = 0;

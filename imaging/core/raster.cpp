@@ -10,10 +10,17 @@ size_t rowStride(PixelFormat format, int64_t width) {
     if (width <= 0 || width > std::numeric_limits<int32_t>::max()) return 0;
     uint64_t bits = static_cast<uint64_t>(width);
     switch (format) {
-        case PixelFormat::Bilevel: break;
-        case PixelFormat::Indexed8: bits *= 8; break;
-        case PixelFormat::Rgb24: bits *= 24; break;
-        case PixelFormat::Rgba32: bits *= 32; break;
+        case PixelFormat::Bilevel:
+            break;
+        case PixelFormat::Indexed8:
+            bits *= 8;
+            break;
+        case PixelFormat::Rgb24:
+            bits *= 24;
+            break;
+        case PixelFormat::Rgba32:
+            bits *= 32;
+            break;
     }
     uint64_t bytes = (bits + 31) / 32 * 4;
     return static_cast<size_t>(bytes);
@@ -21,10 +28,14 @@ size_t rowStride(PixelFormat format, int64_t width) {
 
 const char* pixelFormatName(PixelFormat format) {
     switch (format) {
-        case PixelFormat::Bilevel: return "bilevel";
-        case PixelFormat::Indexed8: return "indexed";
-        case PixelFormat::Rgb24: return "RGB";
-        case PixelFormat::Rgba32: return "RGBA";
+        case PixelFormat::Bilevel:
+            return "bilevel";
+        case PixelFormat::Indexed8:
+            return "indexed";
+        case PixelFormat::Rgb24:
+            return "RGB";
+        case PixelFormat::Rgba32:
+            return "RGBA";
     }
     return "?";
 }
@@ -42,8 +53,10 @@ uint32_t Raster::argbAt(int x, int y) const {
         return index < palette.size() ? palette[index] : 0xFF000000u;
     };
     switch (format_) {
-        case PixelFormat::Bilevel: return fromPalette((p[x >> 3] >> (7 - (x & 7))) & 1);
-        case PixelFormat::Indexed8: return fromPalette(p[x]);
+        case PixelFormat::Bilevel:
+            return fromPalette((p[x >> 3] >> (7 - (x & 7))) & 1);
+        case PixelFormat::Indexed8:
+            return fromPalette(p[x]);
         case PixelFormat::Rgb24:
             p += 3 * x;
             return 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];

@@ -52,7 +52,7 @@ class Raster {
     // The pixel at (x, y) as 0xAARRGGBB, whatever the format. Slow; for tests and probes.
     uint32_t argbAt(int x, int y) const;
 
-private:
+  private:
     int width_;
     int height_;
     PixelFormat format_;

@@ -358,9 +358,10 @@ Scratch& scratch() {
 
 class Renderer {
   public:
-    Renderer(const Raster& raster, int bandBegin, int bandEnd, const RenderSpec& layout,
-             const Orientation& o, int64_t u0, int64_t v0, int width, int height, uint32_t* dst,
-             ptrdiff_t base, ptrdiff_t du, ptrdiff_t dv)
+    // `raster` holds the pixels of `window`'s part of the source; the band is in source rows.
+    Renderer(const Raster& raster, const SourceWindow& window, int bandBegin, int bandEnd,
+             const RenderSpec& layout, const Orientation& o, int64_t u0, int64_t v0, int width,
+             int height, uint32_t* dst, ptrdiff_t base, ptrdiff_t du, ptrdiff_t dv)
         : source_(raster),
           bandBegin_(bandBegin),
           bandEnd_(bandEnd),
@@ -370,10 +371,15 @@ class Renderer {
           base_(base),
           du_(du),
           dv_(dv) {
-        vertical_ = buildAxis(raster.height(), o.scaledH, int(v0), int(v0) + height,
+        vertical_ = buildAxis(window.source.height, o.scaledH, int(v0), int(v0) + height,
                               layout.sampling, kVerticalOne);
-        horizontal_ = buildAxis(raster.width(), o.scaledW, int(u0), int(u0) + width,
+        horizontal_ = buildAxis(window.source.width, o.scaledW, int(u0), int(u0) + width,
                                 layout.sampling, kHorizontalOne);
+        // From here on rows and columns count from the window's corner.
+        for (int& row : vertical_.first) row -= window.y;
+        for (int& column : horizontal_.first) column -= window.x;
+        bandBegin_ -= window.y;
+        bandEnd_ -= window.y;
         direct_ = vertical_.taps == 1 && horizontal_.taps == 1;
         channels_ = source_.channels();
         spanBegin_ = horizontal_.first.front();
@@ -541,12 +547,22 @@ Size shownSize(const RenderSpec& layout) {
     return layout.scaled;
 }
 
-void renderArea(const Raster& source, int validRowBegin, int validRowEnd, const RenderSpec& layout,
-                Rect area, uint32_t* dst, size_t dstStride) {
-    if (!dst || source.width() <= 0 || source.height() <= 0 || layout.scaled.width <= 0 ||
-        layout.scaled.height <= 0)
-        return;
+namespace {
+
+// Where an area of the shown picture lies: clipped, in scaled coordinates, and in dst.
+struct Placement {
     Orientation o;
+    int64_t x0 = 0, y0 = 0;  // the clipped area's corner, shown coordinates
+    int64_t u0 = 0, v0 = 0;  // the scaled region it shows
+    int width = 0, height = 0;
+    ptrdiff_t base = 0, du = 0, dv = 0;  // dst offset of the region's (0, 0), per u and per v
+    bool empty = true;
+};
+
+Placement place(const RenderSpec& layout, Rect area, size_t dstStride) {
+    Placement p;
+    if (layout.scaled.width <= 0 || layout.scaled.height <= 0) return p;
+    Orientation& o = p.o;
     o.turns = ((layout.quarterTurns % 4) + 4) % 4;
     o.mirrorH = layout.mirrorH;
     o.mirrorV = layout.mirrorV;
@@ -556,35 +572,72 @@ void renderArea(const Raster& source, int validRowBegin, int validRowEnd, const 
     o.shownW = shown.width;
     o.shownH = shown.height;
 
-    const int64_t x0 = std::max<int64_t>(area.x, 0);
-    const int64_t y0 = std::max<int64_t>(area.y, 0);
+    p.x0 = std::max<int64_t>(area.x, 0);
+    p.y0 = std::max<int64_t>(area.y, 0);
     const int64_t x1 = std::min<int64_t>(int64_t(area.x) + area.width, shown.width);
     const int64_t y1 = std::min<int64_t>(int64_t(area.y) + area.height, shown.height);
-    if (x0 >= x1 || y0 >= y1) return;
-    dst += (y0 - area.y) * ptrdiff_t(dstStride) + (x0 - area.x);
+    if (p.x0 >= x1 || p.y0 >= y1) return p;
 
     // The clipped area's corners give the scaled region it shows.
     int64_t ua, va, ub, vb;
-    o.toScaled(x0, y0, ua, va);
+    o.toScaled(p.x0, p.y0, ua, va);
     o.toScaled(x1 - 1, y1 - 1, ub, vb);
-    const int64_t u0 = std::min(ua, ub), v0 = std::min(va, vb);
-    const int width = int(std::max(ua, ub) - u0 + 1);
-    const int height = int(std::max(va, vb) - v0 + 1);
+    p.u0 = std::min(ua, ub);
+    p.v0 = std::min(va, vb);
+    p.width = int(std::max(ua, ub) - p.u0 + 1);
+    p.height = int(std::max(va, vb) - p.v0 + 1);
 
     auto offset = [&](int64_t u, int64_t v) {
         int64_t x, y;
         o.toShown(u, v, x, y);
-        return ptrdiff_t((y - y0) * int64_t(dstStride) + (x - x0));
+        return ptrdiff_t((y - p.y0) * int64_t(dstStride) + (x - p.x0));
     };
-    const ptrdiff_t base = offset(u0, v0);
-    const ptrdiff_t du = offset(u0 + 1, v0) - base;
-    const ptrdiff_t dv = offset(u0, v0 + 1) - base;
+    p.base = offset(p.u0, p.v0);
+    p.du = offset(p.u0 + 1, p.v0) - p.base;
+    p.dv = offset(p.u0, p.v0 + 1) - p.base;
+    p.empty = false;
+    return p;
+}
 
-    const int bandBegin = std::clamp(validRowBegin, 0, source.height());
-    const int bandEnd = std::clamp(validRowEnd, bandBegin, source.height());
-    Renderer renderer(source, bandBegin, bandEnd, layout, o, u0, v0, width, height, dst, base, du,
-                      dv);
+void render(const Raster& source, const SourceWindow& window, int validRowBegin, int validRowEnd,
+            const RenderSpec& layout, Rect area, uint32_t* dst, size_t dstStride) {
+    if (!dst || source.width() <= 0 || source.height() <= 0 || window.source.width <= 0 ||
+        window.source.height <= 0)
+        return;
+    const Placement p = place(layout, area, dstStride);
+    if (p.empty) return;
+    dst += (p.y0 - area.y) * ptrdiff_t(dstStride) + (p.x0 - area.x);
+    const int bandBegin = std::clamp(validRowBegin, window.y, window.y + source.height());
+    const int bandEnd = std::clamp(validRowEnd, bandBegin, window.y + source.height());
+    Renderer renderer(source, window, bandBegin, bandEnd, layout, p.o, p.u0, p.v0, p.width,
+                      p.height, dst, p.base, p.du, p.dv);
     renderer.run();
+}
+
+}  // namespace
+
+void renderArea(const Raster& source, int validRowBegin, int validRowEnd, const RenderSpec& layout,
+                Rect area, uint32_t* dst, size_t dstStride) {
+    const SourceWindow whole{{source.width(), source.height()}, 0, 0};
+    render(source, whole, validRowBegin, validRowEnd, layout, area, dst, dstStride);
+}
+
+Rect renderFootprint(Size source, const RenderSpec& layout, Rect area) {
+    if (source.width <= 0 || source.height <= 0) return {};
+    const Placement p = place(layout, area, 0);
+    if (p.empty) return {};
+    const AxisFilter vertical = buildAxis(source.height, p.o.scaledH, int(p.v0),
+                                          int(p.v0) + p.height, layout.sampling, kVerticalOne);
+    const AxisFilter horizontal = buildAxis(source.width, p.o.scaledW, int(p.u0),
+                                            int(p.u0) + p.width, layout.sampling, kHorizontalOne);
+    const int x = horizontal.first.front(), y = vertical.first.front();
+    return {x, y, horizontal.first.back() + horizontal.taps - x,
+            vertical.first.back() + vertical.taps - y};
+}
+
+void renderWindow(const Raster& window, const SourceWindow& where, const RenderSpec& layout,
+                  Rect area, uint32_t* dst, size_t dstStride) {
+    render(window, where, where.y, where.y + window.height(), layout, area, dst, dstStride);
 }
 
 }  // namespace oxim

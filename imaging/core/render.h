@@ -52,4 +52,17 @@ Size shownSize(const RenderSpec& layout);
 void renderArea(const Raster& source, int validRowBegin, int validRowEnd, const RenderSpec& layout,
                 Rect area, uint32_t* dst, size_t dstStride);
 
+// Rendering from a part of a source held in pieces (tiles): renderFootprint tells which
+// rectangle of a source of `source`'s size renderArea reads for `area`, and renderWindow renders
+// `area` from a raster holding that rectangle (or a larger one), with exactly the pixels
+// renderArea gives from the whole source.
+struct SourceWindow {
+    Size source;  // the whole source's size
+    int x = 0;    // the source pixel the window's (0, 0) holds
+    int y = 0;
+};
+Rect renderFootprint(Size source, const RenderSpec& layout, Rect area);
+void renderWindow(const Raster& window, const SourceWindow& where, const RenderSpec& layout,
+                  Rect area, uint32_t* dst, size_t dstStride);
+
 }  // namespace oxim

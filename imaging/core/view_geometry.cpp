@@ -6,7 +6,9 @@ namespace oxim {
 
 namespace {
 
-Size turned(Size s, int quarterTurns) { return (quarterTurns & 1) ? Size{s.height, s.width} : s; }
+Size turned(Size s, int quarterTurns) {
+    return (quarterTurns & 1) ? Size{s.height, s.width} : s;
+}
 
 int scaledSide(int side, int percent) {
     const int64_t value = (int64_t(side) * percent + 50) / 100;
@@ -15,13 +17,17 @@ int scaledSide(int side, int percent) {
 
 // The shown size of a picture (already rotated) in a client area of `room`.
 Size shownFor(Size picture, Size room, int scaleMode) {
-    if (room.width <= 0 || room.height <= 0) room = {std::max(room.width, 1), std::max(room.height, 1)};
+    if (room.width <= 0 || room.height <= 0)
+        room = {std::max(room.width, 1), std::max(room.height, 1)};
     if (scaleMode >= kMinScale)
         return {scaledSide(picture.width, scaleMode), scaledSide(picture.height, scaleMode)};
     switch (scaleMode) {
-        case kScaleFitWidth: return {room.width, heightAtWidth(picture, room.width)};
-        case kScaleFitHeight: return {widthAtHeight(picture, room.height), room.height};
-        default: break;
+        case kScaleFitWidth:
+            return {room.width, heightAtWidth(picture, room.width)};
+        case kScaleFitHeight:
+            return {widthAtHeight(picture, room.height), room.height};
+        default:
+            break;
     }
     const unsigned fit = scaleMode == kScaleStretch ? kPlaceStretch
                          : scaleMode == kScaleGrow  ? kPlaceGrow
@@ -66,7 +72,8 @@ int scaleModeAfterOptions(int scaleMode, unsigned options) {
 }
 
 Point clampScroll(const ViewLayout& layout, Point wanted) {
-    return {std::clamp(wanted.x, 0, layout.maxScroll.x), std::clamp(wanted.y, 0, layout.maxScroll.y)};
+    return {std::clamp(wanted.x, 0, layout.maxScroll.x),
+            std::clamp(wanted.y, 0, layout.maxScroll.y)};
 }
 
 Rect drawnRect(const ViewLayout& layout, unsigned options, Point scroll) {
@@ -77,9 +84,10 @@ Rect drawnRect(const ViewLayout& layout, unsigned options, Point scroll) {
         if (opts & after) return free;
         return free / 2;
     };
-    return {offset(layout.client.width - layout.shown.width, at.x, options, kPlaceLeft, kPlaceRight),
-            offset(layout.client.height - layout.shown.height, at.y, options, kPlaceTop, kPlaceBottom),
-            layout.shown.width, layout.shown.height};
+    return {
+        offset(layout.client.width - layout.shown.width, at.x, options, kPlaceLeft, kPlaceRight),
+        offset(layout.client.height - layout.shown.height, at.y, options, kPlaceTop, kPlaceBottom),
+        layout.shown.width, layout.shown.height};
 }
 
 }  // namespace oxim

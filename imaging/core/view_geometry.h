@@ -37,12 +37,12 @@ struct Point {
 };
 
 struct ViewLayout {
-    Size shown;           // the picture as shown: zoomed, aspect kept, rotated
-    Size scaled;          // the same before rotation (width and height swapped for odd turns)
-    Size client;          // the widget less the scroll bars shown
+    Size shown;   // the picture as shown: zoomed, aspect kept, rotated
+    Size scaled;  // the same before rotation (width and height swapped for odd turns)
+    Size client;  // the widget less the scroll bars shown
     bool horizontalBar = false;
     bool verticalBar = false;
-    Point maxScroll;      // the largest scroll position on each axis (0 where it all fits)
+    Point maxScroll;  // the largest scroll position on each axis (0 where it all fits)
 };
 
 // `picture` is the image's size with its aspect (displaySize); `widget` the widget's size;

@@ -38,6 +38,8 @@ struct WorkerPool::State {
     bool stopping = false;
     unsigned running = 0;  // threads that have not ended
     std::condition_variable allEnded;
+    unsigned busy = 0;  // workers inside a task
+    std::condition_variable idleNow;
 };
 
 void WorkerPool::State::startWorkers(const std::shared_ptr<State>& self) {
@@ -61,10 +63,12 @@ void WorkerPool::State::run(Worker& worker) {
         if (stopping) break;
         Task task = std::move(queue.front());
         queue.pop_front();
+        ++busy;
         lock.unlock();
         task();
         task = nullptr;  // what the task holds goes before the worker waits again
         lock.lock();
+        if (--busy == 0 && queue.empty()) idleNow.notify_all();
     }
     worker.ended = true;
     --running;
@@ -97,6 +101,12 @@ void WorkerPool::push(Task task, bool urgent) {
         worker->signalled = true;
         worker->wake.notify_one();
     }
+}
+
+bool WorkerPool::waitUntilIdle(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->idleNow.wait_for(lock, timeout,
+                                    [&] { return state_->busy == 0 && state_->queue.empty(); });
 }
 
 bool WorkerPool::stop(std::chrono::milliseconds grace) {

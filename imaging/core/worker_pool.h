@@ -26,6 +26,11 @@ class WorkerPool {
     // Queues `task`; once the pool has stopped, the task is dropped unrun.
     void push(Task task, bool urgent = false);
 
+    // Blocks until no task waits or runs and what the tasks held is gone, at most `timeout`;
+    // answers whether that came. For tests and measurements, which must know that work they
+    // started has ended rather than guess a time.
+    bool waitUntilIdle(std::chrono::milliseconds timeout) const;
+
     // Drops the tasks still waiting and waits at most `grace` for the running ones to return.
     // A worker whose task has not returned by then (one blocked in a system call that never
     // ends) is left behind: it ends by itself whenever its task returns, so that no single task

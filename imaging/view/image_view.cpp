@@ -20,8 +20,9 @@
 #include "core/dither.h"
 #include "core/geometry.h"
 #include "core/render.h"
+#include "core/tiles/tile_render.h"
+#include "display_depth.h"
 #include "palette_groups.h"
-#include "platform/screen_depth.h"
 
 namespace oxim {
 
@@ -40,7 +41,7 @@ std::function<void(QWidget*)>& firstPictureHook() {
 // Carries the engine's change reports (from worker threads) to the views on the user-interface
 // thread, a burst of reports for one buffer becoming one update.
 class ChangeRelay final : public QObject {
-public:
+  public:
     static ChangeRelay& instance() {
         static ChangeRelay* relay = [] {
             auto* r = new ChangeRelay;
@@ -48,13 +49,14 @@ public:
             // Workers may still report while the program ends; nobody listens after the
             // application is gone.
             if (QCoreApplication* app = QCoreApplication::instance())
-                QObject::connect(app, &QObject::destroyed, [] { Engine::instance().setChangeListener(nullptr); });
+                QObject::connect(app, &QObject::destroyed,
+                                 [] { Engine::instance().setChangeListener(nullptr); });
             return r;
         }();
         return *relay;
     }
 
-private:
+  private:
     void report(int buffer) {
         bool first = false;
         {
@@ -62,7 +64,9 @@ private:
             first = pending_.isEmpty();
             pending_.insert(buffer);
         }
-        if (first) QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+        if (first)
+            QMetaObject::invokeMethod(
+                this, [this] { deliver(); }, Qt::QueuedConnection);
     }
     void deliver() {
         QSet<int> buffers;
@@ -96,6 +100,7 @@ struct ImageView::Source {
     int rowEnd = 0;
     int pass = 0;
     bool complete = false;
+    std::shared_ptr<TiledPicture> tiles;  // a picture held in parts; `raster` is its overview
 };
 
 // Everything a rendered pixel depends on, except the rows that were ready.
@@ -109,6 +114,7 @@ struct ImageView::CacheKey {
     int pass = 0;
     int dither = -1;  // -1 true colour; else the palette mapping used
     const Palette* palette = nullptr;
+    int level = -1;  // the level of tiles drawn from; -1 when the raster alone is
     bool operator==(const CacheKey&) const = default;
 };
 
@@ -123,13 +129,14 @@ ImageView* ImageView::define(QWidget* window, QWidget* owner, int buffer) {
     return new ImageView(window, owner, buffer);
 }
 
-ImageView* ImageView::find(const QWidget* window) { return views().value(window, nullptr); }
-
-QList<ImageView*> ImageView::all() { return views().values(); }
+ImageView* ImageView::find(const QWidget* window) {
+    return views().value(window, nullptr);
+}
 
 ImageView::ImageView(QWidget* window, QWidget* owner, int buffer)
     : QObject(window), window_(window), owner_(owner) {
     views().insert(window, this);
+    PaletteGroups::instance().join(this);
     window->installEventFilter(this);
     window->setAttribute(Qt::WA_OpaquePaintEvent);
     // Qt drops moves without a button for widgets that do not track the mouse; the suspend
@@ -139,6 +146,8 @@ ImageView::ImageView(QWidget* window, QWidget* owner, int buffer)
 }
 
 ImageView::~ImageView() {
+    showTiles(nullptr, {});
+    PaletteGroups::instance().leave(this);
     if (buffer_ >= 0) Engine::instance().setDisplayHint(buffer_, {});
     // The widget may already be gone (the view is its child); look it up by identity.
     for (auto it = views().begin(); it != views().end();) {
@@ -297,8 +306,9 @@ void ImageView::wheelScroll(const QWheelEvent& wheel) {
 }
 
 void ImageView::scrollBarMoved() {
-    setScrollPosition({horizontalBar_ && horizontalBar_->isVisible() ? horizontalBar_->value() : scroll_.x,
-                       verticalBar_ && verticalBar_->isVisible() ? verticalBar_->value() : scroll_.y});
+    setScrollPosition(
+        {horizontalBar_ && horizontalBar_->isVisible() ? horizontalBar_->value() : scroll_.x,
+         verticalBar_ && verticalBar_->isVisible() ? verticalBar_->value() : scroll_.y});
 }
 
 void ImageView::updateDisplayHint() {
@@ -318,6 +328,7 @@ ImageView::Source ImageView::currentSource() const {
         source.raster = s.raster;
         source.rowEnd = s.raster->height();
         source.complete = true;
+        source.tiles = s.tiles;
         return source;
     }
     // A reduced picture decoded first beats a part of the full one.
@@ -345,8 +356,12 @@ ImageView::CacheKey ImageView::keyFor(const Source& source) {
     key.smooth = (options_ & kViewAntiAlias) != 0;
     key.raster = source.raster.get();
     key.pass = source.pass;
-    if (oxplatform::screenDepth() <= 8) {
-        key.dither = !(options_ & kViewDither) ? int(PaletteMapping::Nearest)
+    if (source.tiles) {
+        const int level = drawingLevel(*source.tiles, renderSpec());
+        if (level < source.tiles->overviewLevel()) key.level = level;
+    }
+    if (displayDepth() <= 8) {
+        key.dither = !(options_ & kViewDither)      ? int(PaletteMapping::Nearest)
                      : (options_ & kViewFastDither) ? int(PaletteMapping::Ordered)
                                                     : int(PaletteMapping::ErrorDiffusion);
         key.palette = palette().get();
@@ -356,8 +371,8 @@ ImageView::CacheKey ImageView::keyFor(const Source& source) {
 
 std::shared_ptr<const Palette> ImageView::palette() {
     if (auto common = PaletteGroups::instance().paletteFor(this)) return common;
-    const BufferSnapshot s = Engine::instance().snapshot(buffer_);
-    const Raster* raster = s.raster ? s.raster.get() : s.preview.get();
+    const std::shared_ptr<const Raster> picture = shownPicture();
+    const Raster* raster = picture.get();
     if (!ownPalette_ || ownPaletteFor_ != raster) {
         ownPalette_ = raster && (raster->format() == PixelFormat::Indexed8 ||
                                  raster->format() == PixelFormat::Bilevel)
@@ -368,10 +383,27 @@ std::shared_ptr<const Palette> ImageView::palette() {
     return ownPalette_;
 }
 
-size_t ImageView::cacheBytes() const { return size_t(cache_.sizeInBytes()); }
+std::shared_ptr<const Raster> ImageView::shownPicture() const {
+    const BufferSnapshot s = Engine::instance().snapshot(buffer_);
+    return s.raster ? s.raster : s.preview;
+}
+
+size_t ImageView::cacheBytes() const {
+    return size_t(cache_.sizeInBytes());
+}
 
 void ImageView::setFirstPictureHook(std::function<void(QWidget*)> hook) {
     firstPictureHook() = std::move(hook);
+}
+
+void ImageView::redrawArrivedTiles(const Source& source) {
+    if (provisional_.isEmpty() || !cacheKey_ || cacheKey_->level < 0) return;
+    const uint64_t serial = source.tiles->serial();
+    if (serial == tilesSerial_) return;
+    tilesSerial_ = serial;
+    const QRegion again = provisional_;
+    provisional_ = QRegion();
+    for (const QRect& r : again) renderInto(cache_, cacheArea_, r, source);
 }
 
 QRect ImageView::shownRectOfSourceRows(const Source& source, int rowBegin, int rowEnd) const {
@@ -380,16 +412,25 @@ QRect ImageView::shownRectOfSourceRows(const Source& source, int rowBegin, int r
     // A filter reaches a source row or so beyond a row: widen by one scaled row on each side
     // and by the enlargement factor.
     const int64_t reach = 1 + (scaled.height + sourceRows - 1) / sourceRows;
-    const int v0 = int(std::max<int64_t>(0, int64_t(rowBegin) * scaled.height / sourceRows - reach));
+    const int v0 =
+        int(std::max<int64_t>(0, int64_t(rowBegin) * scaled.height / sourceRows - reach));
     const int v1 = int(std::min<int64_t>(
         scaled.height, (int64_t(rowEnd) * scaled.height + sourceRows - 1) / sourceRows + reach));
     // The band [v0, v1) of the unrotated picture, turned and mirrored as shown.
     QRect r;
     switch (turns_) {
-        case 0: r = QRect(0, v0, scaled.width, v1 - v0); break;
-        case 1: r = QRect(scaled.height - v1, 0, v1 - v0, scaled.width); break;
-        case 2: r = QRect(0, scaled.height - v1, scaled.width, v1 - v0); break;
-        default: r = QRect(v0, 0, v1 - v0, scaled.width); break;
+        case 0:
+            r = QRect(0, v0, scaled.width, v1 - v0);
+            break;
+        case 1:
+            r = QRect(scaled.height - v1, 0, v1 - v0, scaled.width);
+            break;
+        case 2:
+            r = QRect(0, scaled.height - v1, scaled.width, v1 - v0);
+            break;
+        default:
+            r = QRect(v0, 0, v1 - v0, scaled.width);
+            break;
     }
     const Size shown = layout_.shown;
     if (mirrorH_) r.moveLeft(shown.width - r.x() - r.width());
@@ -397,21 +438,39 @@ QRect ImageView::shownRectOfSourceRows(const Source& source, int rowBegin, int r
     return r;
 }
 
-void ImageView::renderInto(QImage& image, const QRect& imageArea, const QRect& area,
-                           const Source& source) {
-    const QRect part = area & imageArea;
-    if (part.isEmpty()) return;
+RenderSpec ImageView::renderSpec() const {
     RenderSpec layout;
     layout.scaled = layout_.scaled;
     layout.quarterTurns = turns_;
     layout.mirrorH = mirrorH_;
     layout.mirrorV = mirrorV_;
     layout.sampling = (options_ & kViewAntiAlias) ? Sampling::Smooth : Sampling::Nearest;
+    return layout;
+}
+
+void ImageView::showTiles(const std::shared_ptr<TiledPicture>& picture, const TileSpan& span) {
+    const auto viewer = reinterpret_cast<uintptr_t>(this);
+    if (shownTiles_ && shownTiles_ != picture) shownTiles_->show(viewer, {});
+    shownTiles_ = picture;
+    if (picture) picture->show(viewer, span);
+}
+
+void ImageView::renderInto(QImage& image, const QRect& imageArea, const QRect& area,
+                           const Source& source) {
+    const QRect part = area & imageArea;
+    if (part.isEmpty()) return;
+    const RenderSpec layout = renderSpec();
     const size_t stride = size_t(image.bytesPerLine()) / 4;
     auto* bits = reinterpret_cast<uint32_t*>(image.bits()) +
                  size_t(part.y() - imageArea.y()) * stride + size_t(part.x() - imageArea.x());
-    renderArea(*source.raster, source.rowBegin, source.rowEnd, layout,
-               {part.x(), part.y(), part.width(), part.height()}, bits, stride);
+    const Rect shown{part.x(), part.y(), part.width(), part.height()};
+    if (cacheKey_ && cacheKey_->level >= 0) {
+        for (const Rect& r : renderTiles(*source.tiles, cacheKey_->level, *source.raster, layout,
+                                         shown, bits, stride))
+            provisional_ += QRect(r.x, r.y, r.width, r.height);
+    } else {
+        renderArea(*source.raster, source.rowBegin, source.rowEnd, layout, shown, bits, stride);
+    }
     if (cacheKey_ && cacheKey_->dither >= 0) {
         mapToPalette(bits, part.width(), part.height(), stride, *palette(),
                      PaletteMapping(cacheKey_->dither), part.x(), part.y());
@@ -420,20 +479,33 @@ void ImageView::renderInto(QImage& image, const QRect& imageArea, const QRect& a
 
 void ImageView::ensureCache(const QRect& visible, const Source& source) {
     const CacheKey key = keyFor(source);
+    if (key.level >= 0) {
+        showTiles(source.tiles,
+                  tilesFor(*source.tiles, key.level, renderSpec(),
+                           {visible.x(), visible.y(), visible.width(), visible.height()}));
+    } else {
+        showTiles(nullptr, {});
+    }
     const bool sameKey = cacheKey_ && *cacheKey_ == key && !cache_.isNull();
     if (sameKey && visible == cacheArea_ && source.rowBegin == cacheRowBegin_ &&
-        source.rowEnd == cacheRowEnd_)
+        source.rowEnd == cacheRowEnd_) {
+        redrawArrivedTiles(source);
         return;
+    }
 
     QImage fresh(visible.size(), QImage::Format_ARGB32_Premultiplied);
     cacheKey_ = std::make_unique<CacheKey>(key);
+    if (key.level >= 0) tilesSerial_ = source.tiles->serial();
     QRegion todo(visible);
+    // What stays provisional of the old cache is what it keeps.
+    provisional_ = sameKey ? provisional_ & visible : QRegion();
     if (sameKey) {
         // Keep what the old cache holds, render only what came into view.
         const QRect kept = visible & cacheArea_;
         if (!kept.isEmpty()) {
             for (int y = kept.top(); y <= kept.bottom(); ++y) {
-                const uchar* from = cache_.constScanLine(y - cacheArea_.y()) + 4 * (kept.x() - cacheArea_.x());
+                const uchar* from =
+                    cache_.constScanLine(y - cacheArea_.y()) + 4 * (kept.x() - cacheArea_.x());
                 uchar* to = fresh.scanLine(y - visible.y()) + 4 * (kept.x() - visible.x());
                 std::memcpy(to, from, size_t(kept.width()) * 4);
             }
@@ -444,12 +516,15 @@ void ImageView::ensureCache(const QRect& visible, const Source& source) {
                 todo = QRegion(visible);
             } else {
                 if (source.rowBegin < cacheRowBegin_)
-                    todo += QRegion(shownRectOfSourceRows(source, source.rowBegin, cacheRowBegin_) & kept);
+                    todo += QRegion(shownRectOfSourceRows(source, source.rowBegin, cacheRowBegin_) &
+                                    kept);
                 if (source.rowEnd > cacheRowEnd_)
-                    todo += QRegion(shownRectOfSourceRows(source, cacheRowEnd_, source.rowEnd) & kept);
+                    todo +=
+                        QRegion(shownRectOfSourceRows(source, cacheRowEnd_, source.rowEnd) & kept);
             }
         }
     }
+    provisional_ -= todo;
     for (const QRect& r : todo) renderInto(fresh, visible, r, source);
     cache_ = std::move(fresh);
     cacheArea_ = visible;
@@ -489,18 +564,28 @@ void ImageView::noteInput(const QEvent* event) {
     bool input = false;
     switch (event->type()) {
         case QEvent::KeyPress:
-        case QEvent::KeyRelease: kinds = kInputKeys, input = true; break;
-        case QEvent::MouseMove: kinds = kInputMouseMoves, input = true; break;
+        case QEvent::KeyRelease:
+            kinds = kInputKeys, input = true;
+            break;
+        case QEvent::MouseMove:
+            kinds = kInputMouseMoves, input = true;
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel: kinds = kInputMouseButtons, input = true; break;
-        case QEvent::Timer: kinds = kInputTimers; break;
+        case QEvent::Wheel:
+            kinds = kInputMouseButtons, input = true;
+            break;
+        case QEvent::Timer:
+            kinds = kInputTimers;
+            break;
         case QEvent::Paint:
             if (!progressPaintPending_ && pictureShown_) kinds = kInputPaints;
             progressPaintPending_ = false;
             break;
-        case QEvent::MetaCall: kinds = kInputPosted; break;
+        case QEvent::MetaCall:
+            kinds = kInputPosted;
+            break;
         default:
             if (event->type() >= QEvent::User) kinds = kInputPosted;
             break;
@@ -519,7 +604,9 @@ bool ImageView::eventFilter(QObject* watched, QEvent* event) {
             paint(painter, static_cast<QPaintEvent*>(event)->rect());
             return true;
         }
-        case QEvent::Resize: relayout(); break;
+        case QEvent::Resize:
+            relayout();
+            break;
         case QEvent::Wheel: {
             auto* wheel = static_cast<QWheelEvent*>(event);
             // Ctrl with the wheel zooms, which is the window's to do, not the view's.
@@ -527,7 +614,8 @@ bool ImageView::eventFilter(QObject* watched, QEvent* event) {
             wheelScroll(*wheel);
             return true;
         }
-        default: break;
+        default:
+            break;
     }
     return false;
 }

@@ -6,18 +6,24 @@
 // Views live on the user-interface thread. A view belongs to its widget and dies with it.
 // Painting draws only what is visible, from a rendering cache the size of the visible part of
 // the picture: scrolling reuses what the cache holds and renders only what comes into view;
-// new rows of a decode render only where they land.
+// new rows of a decode render only where they land. A picture held in parts is drawn from the
+// tiles of the level its scale needs: the view asks for the tiles it shows, draws the overview
+// where they have not come yet, and draws those parts again as they come.
 #pragma once
 
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <functional>
 #include <memory>
 
 #include "core/engine.h"
+#include "core/render.h"
+#include "core/tiles/tile_grid.h"
 #include "core/view_geometry.h"
+#include "palette_groups.h"
 
 class QPainter;
 class QScrollBar;
@@ -26,20 +32,17 @@ class QWidget;
 
 namespace oxim {
 
-class Palette;
-
-class ImageView final : public QObject {
+class ImageView final : public QObject, public PaletteMember {
     Q_OBJECT
-public:
+  public:
     // The view on `window`, created with `buffer` if there is none yet (then `owner` is noted as
     // the window that owns the view's palette requests).
     static ImageView* define(QWidget* window, QWidget* owner, int buffer);
     static ImageView* find(const QWidget* window);
-    static QList<ImageView*> all();
 
     ~ImageView() override;
 
-    QWidget* window() const { return window_; }
+    QWidget* window() const override { return window_; }
     int buffer() const { return buffer_; }
     unsigned options() const { return options_; }
     int scaleMode() const { return scaleMode_; }
@@ -67,9 +70,12 @@ public:
 
     // The palette the view shows its picture with on a display of 8 bits or fewer.
     std::shared_ptr<const Palette> palette();
+    std::shared_ptr<const Raster> shownPicture() const override;
 
     // Bytes the rendering cache holds now.
     size_t cacheBytes() const;
+    // Whether parts of what the view shows stand in for tiles still to come.
+    bool waitingForTiles() const { return !provisional_.isEmpty(); }
 
     // Called when a view has painted the first picture (or part of it) of its buffer's
     // current definition; start-up measurements listen. An empty function removes it.
@@ -78,12 +84,12 @@ public:
     // The engine reported a change of the buffer.
     void bufferChanged();
     // The palette the view follows changed (common palette groups).
-    void paletteChanged();
+    void paletteChanged() override;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     struct Source;
     struct CacheKey;
 
@@ -93,9 +99,14 @@ private:
     void scrollBarMoved();
     void wheelScroll(const QWheelEvent& wheel);
     void updateDisplayHint();
+    // Tells the picture held in parts which of its tiles the view shows now (none: nothing).
+    void showTiles(const std::shared_ptr<TiledPicture>& picture, const TileSpan& span);
+    RenderSpec renderSpec() const;
     void noteInput(const QEvent* event);
     Source currentSource() const;
     void ensureCache(const QRect& visible, const Source& source);
+    // Draws again the parts drawn from the overview whose tiles have come since.
+    void redrawArrivedTiles(const Source& source);
     void renderInto(QImage& image, const QRect& imageArea, const QRect& area, const Source& source);
     QRect shownRectOfSourceRows(const Source& source, int rowBegin, int rowEnd) const;
     CacheKey keyFor(const Source& source);
@@ -128,6 +139,11 @@ private:
     std::unique_ptr<CacheKey> cacheKey_;
     int cacheRowBegin_ = 0;
     int cacheRowEnd_ = 0;
+    // Parts of the cache drawn from the overview for want of tiles, and the picture's count of
+    // arrivals when they were.
+    QRegion provisional_;
+    uint64_t tilesSerial_ = 0;
+    std::shared_ptr<TiledPicture> shownTiles_;  // the picture held in parts the view shows
     std::shared_ptr<const Palette> ownPalette_;
     const Raster* ownPaletteFor_ = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "palette_groups.h"
 
-#include "core/engine.h"
+#include <algorithm>
+
 #include "core/palette_optimizer.h"
-#include "image_view.h"
 
 namespace oxim {
 
@@ -17,13 +17,15 @@ void mapToPalette(uint32_t* pixels, int width, int height, size_t stride, const 
                   PaletteMapping mapping, int originX, int originY) {
     switch (mapping) {
         case PaletteMapping::Ordered:
-            ditherToPalette(pixels, width, height, stride, palette, DitherMethod::Ordered, originX, originY);
+            ditherToPalette(pixels, width, height, stride, palette, DitherMethod::Ordered, originX,
+                            originY);
             return;
         case PaletteMapping::ErrorDiffusion:
             ditherToPalette(pixels, width, height, stride, palette, DitherMethod::ErrorDiffusion,
                             originX, originY);
             return;
-        case PaletteMapping::Nearest: break;
+        case PaletteMapping::Nearest:
+            break;
     }
     // Without dithering each opaque pixel takes its nearest palette colour, as an 8-bit display
     // shows a true-colour picture.
@@ -32,7 +34,8 @@ void mapToPalette(uint32_t* pixels, int width, int height, size_t stride, const 
         for (int x = 0; x < width; ++x) {
             const uint32_t p = row[x];
             if ((p >> 24) != 0xFF) continue;
-            row[x] = palette.opaque(palette.nearestIndex((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+            row[x] =
+                palette.opaque(palette.nearestIndex((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
         }
     }
 }
@@ -40,6 +43,14 @@ void mapToPalette(uint32_t* pixels, int width, int height, size_t stride, const 
 PaletteGroups& PaletteGroups::instance() {
     static PaletteGroups groups;
     return groups;
+}
+
+void PaletteGroups::join(PaletteMember* member) {
+    members_.push_back(member);
+}
+
+void PaletteGroups::leave(PaletteMember* member) {
+    members_.erase(std::remove(members_.begin(), members_.end(), member), members_.end());
 }
 
 void PaletteGroups::setPaletteWindow(QWidget* window, QWidget* paletteWindow) {
@@ -61,27 +72,27 @@ void PaletteGroups::setPaletteWindow(QWidget* window, QWidget* paletteWindow) {
         paletteWindows_.remove(window);
     }
     // Every view inside the window shows with its new palette.
-    for (ImageView* view : ImageView::all())
-        if (window == view->window() || window->isAncestorOf(view->window())) view->paletteChanged();
+    for (PaletteMember* member : members_)
+        if (window == member->window() || window->isAncestorOf(member->window()))
+            member->paletteChanged();
 }
 
-QWidget* PaletteGroups::paletteWindowOf(const ImageView* view) const {
-    for (QWidget* w = view->window(); w; w = w->parentWidget())
+QWidget* PaletteGroups::paletteWindowOf(const PaletteMember* member) const {
+    for (QWidget* w = member->window(); w; w = w->parentWidget())
         if (auto it = paletteWindows_.find(w); it != paletteWindows_.end() && it.value())
             return it.value();
     return nullptr;
 }
 
-std::shared_ptr<const Palette> PaletteGroups::paletteFor(const ImageView* view) {
-    QWidget* paletteWindow = paletteWindowOf(view);
+std::shared_ptr<const Palette> PaletteGroups::paletteFor(const PaletteMember* member) {
+    QWidget* paletteWindow = paletteWindowOf(member);
     if (!paletteWindow) return nullptr;
     Group& group = groups_[paletteWindow];
     if (group.stale || !group.palette) {
         ColourHistogram histogram;
-        for (ImageView* member : ImageView::all()) {
-            if (paletteWindowOf(member) != paletteWindow) continue;
-            const BufferSnapshot s = Engine::instance().snapshot(member->buffer());
-            if (const Raster* r = s.raster ? s.raster.get() : s.preview.get()) histogram.add(*r, 32768);
+        for (const PaletteMember* other : members_) {
+            if (paletteWindowOf(other) != paletteWindow) continue;
+            if (const auto picture = other->shownPicture()) histogram.add(*picture, 32768);
         }
         std::vector<uint32_t> colours = histogram.optimizedPalette(256);
         group.palette = colours.empty() ? Palette::standard()
@@ -91,12 +102,12 @@ std::shared_ptr<const Palette> PaletteGroups::paletteFor(const ImageView* view) 
     return group.palette;
 }
 
-void PaletteGroups::memberChanged(const ImageView* view) {
-    QWidget* paletteWindow = paletteWindowOf(view);
+void PaletteGroups::memberChanged(const PaletteMember* member) {
+    QWidget* paletteWindow = paletteWindowOf(member);
     if (!paletteWindow) return;
     groups_[paletteWindow].stale = true;
-    for (ImageView* member : ImageView::all())
-        if (member != view && paletteWindowOf(member) == paletteWindow) member->paletteChanged();
+    for (PaletteMember* other : members_)
+        if (other != member && paletteWindowOf(other) == paletteWindow) other->paletteChanged();
 }
 
 int PaletteGroups::handle(const std::shared_ptr<const Palette>& palette) {
@@ -113,10 +124,6 @@ int PaletteGroups::handle(const std::shared_ptr<const Palette>& palette) {
     handles_.emplace_back(palette, nextHandle_);
     return nextHandle_++;
 }
-
-}  // namespace oxim
-
-namespace oxim {
 
 std::shared_ptr<const Palette> PaletteGroups::byHandle(int handle) {
     for (const auto& [palette, number] : handles_)

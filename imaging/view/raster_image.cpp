@@ -6,15 +6,21 @@ namespace {
 
 QImage::Format qtFormat(PixelFormat format) {
     switch (format) {
-        case PixelFormat::Bilevel: return QImage::Format_Mono;
-        case PixelFormat::Indexed8: return QImage::Format_Indexed8;
-        case PixelFormat::Rgb24: return QImage::Format_RGB888;
-        case PixelFormat::Rgba32: return QImage::Format_RGBA8888;
+        case PixelFormat::Bilevel:
+            return QImage::Format_Mono;
+        case PixelFormat::Indexed8:
+            return QImage::Format_Indexed8;
+        case PixelFormat::Rgb24:
+            return QImage::Format_RGB888;
+        case PixelFormat::Rgba32:
+            return QImage::Format_RGBA8888;
     }
     return QImage::Format_Invalid;
 }
 
-void releaseRaster(void* holder) { delete static_cast<std::shared_ptr<const Raster>*>(holder); }
+void releaseRaster(void* holder) {
+    delete static_cast<std::shared_ptr<const Raster>*>(holder);
+}
 
 }  // namespace
 

@@ -15,7 +15,7 @@
 #include "app/settings.h"
 #include "app/toxview.h"
 #include "app/window_menu.h"
-#include "imaging/view/orvexv.h"
+#include "imaging/control/orvexv.h"
 #include "platform/message_seam.h"
 #include "support/test_images.h"
 #include "viewer/image_window.h"

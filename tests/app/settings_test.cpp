@@ -187,6 +187,9 @@ TEST_F(SettingsTest, StoredTextsGiveValues) {
         {"PictureMemoryMB=2048", [&] { EXPECT_EQ(settings().PictureMemoryMB, 2048); }},
         {"PictureMemoryMB=-5", [&] { EXPECT_EQ(settings().PictureMemoryMB, 0); }},
         {"PictureMemoryMB=lots", [&] { EXPECT_EQ(settings().PictureMemoryMB, 0); }},
+        {"TileLimitMB=1024", [&] { EXPECT_EQ(settings().TileLimitMB, 1024); }},
+        {"TileLimitMB=0", [&] { EXPECT_EQ(settings().TileLimitMB, 256); }},
+        {"TileLimitMB=-3", [&] { EXPECT_EQ(settings().TileLimitMB, 256); }},
         {"ImageInfoX=-5\nImageInfoY=400\nScaling=-3",
          [&] {
              EXPECT_EQ(settings().ImageInfoX, -5);
@@ -278,6 +281,7 @@ TEST_F(SettingsTest, MissingFileOrSectionGivesEveryDefault) {
         EXPECT_EQ(s.AlignH, oxim::IM_ALIGNH_CENTER);
         EXPECT_EQ(s.AlignV, oxim::IM_ALIGNV_CENTER);
         EXPECT_EQ(s.PictureMemoryMB, 0);
+        EXPECT_EQ(s.TileLimitMB, 256);
         EXPECT_EQ(program.style.DisplayColors[0], 0x8000000Fu);
     };
     EXPECT_EQ(readSettings(), "") << "a missing file is no problem to tell";

@@ -10,9 +10,9 @@
 
 #include "app/frame_fixture.h"
 #include "browse/browse_panel.h"
+#include "control/orvexv.h"
 #include "platform/file_list.h"
 #include "platform/folder_list.h"
-#include "view/orvexv.h"
 
 namespace oxtest {
 

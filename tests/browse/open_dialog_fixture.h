@@ -8,7 +8,7 @@
 namespace oxtest {
 
 class OpenDialogTest : public BrowseWindowTest {
-protected:
+  protected:
     // Runs the dialog from "&Open ..." (BrowseWindowTest::runWindow).
     bool runDialog(const QString& startIn, const std::function<void(oxbrowse::TOpnFile&)>& drive) {
         return runWindow<oxbrowse::TOpnFile>("OpenFile", startIn, drive);

@@ -6,12 +6,14 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "core/engine.h"
+#include "core/tiles/tiled_picture.h"
 #include "support/test_images.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ using namespace std::chrono_literals;
 constexpr uint32_t kDone = 4 | 8;
 
 class ImApi : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { IM_Init(0); }
     void TearDown() override {
         oxim::Engine::instance().setDecodeThrottle(0us);
@@ -233,7 +235,8 @@ TEST_F(ImApi, StretchIntoTheImagesOwnSizeCopiesPixelsOneToOne) {
     }
     for (int y = 0; y < 21; ++y)
         for (int x = 0; x < 37; ++x)
-            ASSERT_EQ(canvas.pixel(x + 5, y + 6), 0xFF000000u | oxtest::testPattern(x, y)) << x << "," << y;
+            ASSERT_EQ(canvas.pixel(x + 5, y + 6), 0xFF000000u | oxtest::testPattern(x, y))
+                << x << "," << y;
     EXPECT_EQ(canvas.pixel(4, 6), kBackground);
     EXPECT_EQ(canvas.pixel(42, 26), kBackground);
     IM_DefineImage(b, "");
@@ -259,9 +262,10 @@ TEST_F(ImApi, WhileDecodingOnlyTheReadyRowsArePainted) {
     oxim::Engine::instance().setDecodeThrottle(2ms);
     IM_DefineImage(b, path.c_str());
     auto& engine = oxim::Engine::instance();
-    while (engine.snapshot(b).progress.rowEnd == 0 && !(IM_BufStatus(b) & kDone))
-        std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(oxtest::waitUntil([&] {
+        const oxim::Progress p = engine.snapshot(b).progress;
+        return p.rowEnd - p.rowBegin >= 64 || (IM_BufStatus(b) & kDone);
+    }));
     QImage canvas(10, 4000, QImage::Format_ARGB32);
     canvas.fill(kBackground);
     {
@@ -282,6 +286,163 @@ TEST_F(ImApi, NothingToPaintBeforeTheHeader) {
     QImage canvas(10, 10, QImage::Format_ARGB32);
     QPainter painter(&canvas);
     EXPECT_EQ(IM_PaintDC(&painter, b, QRect(0, 0, 10, 10), QRect(), QRect(), 0), -1);
+}
+
+// Paints `buffer` stretched to `shown` with its corner at `corner` (negative: scrolled past) into
+// a canvas of 300 x 200.
+QImage paintStretched(int buffer, QSize shown, QPoint corner) {
+    QImage canvas(300, 200, QImage::Format_ARGB32);
+    canvas.fill(kBackground);
+    QPainter painter(&canvas);
+    EXPECT_EQ(IM_PaintDC(&painter, buffer, QRect(corner, shown), QRect(), canvas.rect(), 16), 0);
+    return canvas;
+}
+
+::testing::AssertionResult paintedAsBare(const QImage& canvas, const oxtest::BareImage& bare,
+                                         QPoint corner) {
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            if (canvas.pixel(x, y) != bare.argb(x - corner.x(), y - corner.y()))
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << "): " << std::hex << canvas.pixel(x, y)
+                       << " for " << bare.argb(x - corner.x(), y - corner.y());
+    return ::testing::AssertionSuccess();
+}
+
+// A JPEG of 4096 x 2048 (24 MiB of pixels) past a tile limit of 1 MiB, shown by a small view,
+// so that its overview is its smallest level, 1/16, and every larger size is painted from tiles.
+class TiledPaint : public ImApi {
+  protected:
+    void SetUp() override {
+        ImApi::SetUp();
+        IM_SetTileLimit(1);
+        jpeg = oxtest::makeJpeg(4096, 2048, oxtest::photoPattern);
+        oxtest::writeFile(dir.file("huge.jpg"), jpeg);
+        view.resize(100, 100);
+        buffer = IM_GetUniqueBuf();
+        IM_DefineView(&view, &view, buffer, 0, 0, 0, 0, 0);
+        IM_DefineImage(buffer, dir.file("huge.jpg").c_str());
+        ASSERT_EQ(waitDone(buffer), 7);
+    }
+    void TearDown() override {
+        IM_DefineImage(buffer, "");
+        IM_SetTileLimit(0);
+        ImApi::TearDown();
+    }
+    QImage paintAt(QSize shown, QPoint corner) { return paintStretched(buffer, shown, corner); }
+    std::vector<uint8_t> jpeg;
+    QWidget view;
+    int buffer = -1;
+};
+
+TEST_F(TiledPaint, ThePictureKeepsItsSizeAndItsOverviewIsSmall) {
+    EXPECT_EQ(IM_SizeX(buffer), 4096);
+    EXPECT_EQ(IM_SizeY(buffer), 2048);
+    const oxim::BufferSnapshot s = oxim::Engine::instance().snapshot(buffer);
+    ASSERT_TRUE(s.tiles);
+    EXPECT_EQ(s.tiles->overviewLevel(), 4);
+    EXPECT_EQ(s.raster->width(), 256);
+    EXPECT_EQ(s.raster->height(), 128);
+}
+
+// The pixels painted at 100 % and at 25 % are those libjpeg decodes alone at that scale.
+TEST_F(TiledPaint, PaintedAtFullSizeAndAQuarterAsABareDecodeOfTheSameArea) {
+    struct Case {
+        int scaleNum;
+        QPoint corner;
+    };
+    for (const Case c : {Case{8, {-1900, -900}}, Case{2, {-400, -150}}}) {
+        SCOPED_TRACE("scale " + std::to_string(c.scaleNum) + "/8");
+        const oxtest::BareImage bare = oxtest::bareJpegDecode(jpeg, c.scaleNum);
+        EXPECT_TRUE(paintedAsBare(paintAt({bare.width, bare.height}, c.corner), bare, c.corner));
+    }
+}
+
+// TIFF pictures held in parts, tiled and striped, 2048 x 1024 (6 MiB) past a limit of 1 MiB:
+// painted at 100 % and at 25 % from tiles, they are what libtiff reads alone, at 25 % shrunk by
+// the mean of every 4 x 4 square.
+TEST_F(ImApi, TiffPicturesPaintedFromTilesAreABareReadOfTheSameArea) {
+    IM_SetTileLimit(1);
+    QWidget view;  // small: the overview is the smallest level, and both scales come from tiles
+    view.resize(100, 100);
+    const int b = IM_GetUniqueBuf();
+    IM_DefineView(&view, &view, b, 0, 0, 0, 0, 0);
+    struct Layout {
+        const char* name;
+        int tileSize;
+        int rowsPerStrip;
+    };
+    struct Scale {
+        int shift;
+        QPoint corner;
+    };
+    for (const Layout layout : {Layout{"tiled", 128, 0}, Layout{"striped", 0, 16}}) {
+        SCOPED_TRACE(layout.name);
+        const std::vector<uint8_t> tiff = oxtest::makeRgbTiff(2048, 1024, oxtest::photoPattern,
+                                                              layout.tileSize, layout.rowsPerStrip);
+        const std::string path = dir.file(std::string(layout.name) + ".tif");
+        oxtest::writeFile(path, tiff);
+        IM_DefineImage(b, path.c_str());
+        ASSERT_EQ(waitDone(b), 7);
+        const oxim::BufferSnapshot s = oxim::Engine::instance().snapshot(b);
+        ASSERT_TRUE(s.tiles);
+        EXPECT_GT(s.tiles->overviewLevel(), 2);
+        for (const Scale scale : {Scale{0, {-900, -400}}, Scale{2, {-150, -40}}}) {
+            SCOPED_TRACE("1/" + std::to_string(1 << scale.shift));
+            const oxtest::BareImage bare = oxtest::bareTiffDecode(tiff, scale.shift);
+            EXPECT_TRUE(paintedAsBare(paintStretched(b, {bare.width, bare.height}, scale.corner),
+                                      bare, scale.corner));
+        }
+    }
+    IM_DefineImage(b, "");
+    IM_SetTileLimit(0);
+}
+
+// A progressive JPEG must hold the coefficients of the whole page even to decode parts: past the
+// limit its buffer fails with the size and the limit, and the next picture opens as ever.
+TEST_F(ImApi, AProgressiveJpegPastTheLimitFailsWithAPlainMessage) {
+    IM_SetTileLimit(1);
+    oxtest::JpegMaking progressive;
+    progressive.progressive = true;
+    oxtest::writeFile(dir.file("prog.jpg"),
+                      oxtest::makeJpeg(1000, 800, oxtest::photoPattern, progressive));
+    const int b = IM_GetUniqueBuf();
+    IM_DefineImage(b, dir.file("prog.jpg").c_str());
+    ASSERT_EQ(waitDone(b) & 8, 8);
+    EXPECT_EQ(IM_SizeX(b), 1000);
+    char text[256] = {};
+    ASSERT_GT(IM_GetMessage(IM_RetCode(b), text, sizeof text), 0);
+    EXPECT_STREQ(text,
+                 "image too large: 1000 x 800 progressive JPEG needs 2.3 MiB for its "
+                 "coefficients, more than the limit of 1.0 MiB for a picture");
+    QImage canvas(10, 10, QImage::Format_ARGB32);
+    QPainter painter(&canvas);
+    EXPECT_EQ(IM_PaintDC(&painter, b, QRect(0, 0, 10, 10), QRect(), QRect(), 0), -1);
+
+    IM_DefineImage(b, image("next.bmp", 40, 30).c_str());
+    EXPECT_EQ(waitDone(b), 7);
+    IM_DefineImage(b, "");
+    IM_SetTileLimit(0);
+}
+
+// A picture below the limit is decoded whole, as it always was.
+TEST_F(ImApi, APictureBelowTheTileLimitIsDecodedWhole) {
+    const std::vector<uint8_t> jpeg = oxtest::makeJpeg(700, 300, oxtest::photoPattern);
+    oxtest::writeFile(dir.file("small.jpg"), jpeg);
+    IM_SetTileLimit(1);  // 700 x 300 RGB is 630,000 bytes
+    const int b = IM_GetUniqueBuf();
+    IM_DefineImage(b, dir.file("small.jpg").c_str());
+    ASSERT_EQ(waitDone(b), 7);
+    const oxim::BufferSnapshot s = oxim::Engine::instance().snapshot(b);
+    EXPECT_FALSE(s.tiles);
+    ASSERT_TRUE(s.raster);
+    const oxtest::BareImage bare = oxtest::bareJpegDecode(jpeg);
+    ASSERT_EQ(s.raster->width(), bare.width);
+    for (int y = 0; y < bare.height; ++y)
+        for (int x = 0; x < bare.width; ++x) ASSERT_EQ(s.raster->argbAt(x, y), bare.argb(x, y));
+    EXPECT_EQ(IM_SetTileLimit(-1), -1);
+    IM_SetTileLimit(0);
+    IM_DefineImage(b, "");
 }
 
 }  // namespace

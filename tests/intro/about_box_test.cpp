@@ -10,11 +10,11 @@
 #include <QScreen>
 #include <QTest>
 
+#include "control/orvexv.h"
 #include "intro_test_support.h"
 #include "platform/message_seam.h"
 #include "prefs/display_style.h"
 #include "view/image_view.h"
-#include "view/orvexv.h"
 
 namespace {
 

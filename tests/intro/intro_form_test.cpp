@@ -11,9 +11,9 @@
 #include <QTimer>
 #include <memory>
 
+#include "control/orvexv.h"
 #include "intro_test_support.h"
 #include "view/image_view.h"
-#include "view/orvexv.h"
 #include "view/palette_groups.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <deque>
 #include <functional>
 
-#include "imaging/view/orvexv.h"
+#include "imaging/control/orvexv.h"
 #include "maintenance/options_form.h"
 #include "maintenance/rename_form.h"
 #include "platform/message_seam.h"

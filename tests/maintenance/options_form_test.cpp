@@ -13,11 +13,11 @@
 #include <memory>
 
 #include "app/dialog_run.h"
+#include "control/orvexv.h"
 #include "im_api.h"
 #include "prefs/display_style.h"
 #include "support/test_images.h"
 #include "view/image_view.h"
-#include "view/orvexv.h"
 
 namespace {
 

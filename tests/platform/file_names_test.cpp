@@ -74,7 +74,7 @@ TEST(FileNamesTest, ComparisonFoldsAsciiLettersOnly) {
 }
 
 class ListFilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* name :
              {"a.tif", "b.TIF", "c.tiff", "d.ti", "e.gif", ".f.tif", "e.jpeg", "README", "k.tif"})

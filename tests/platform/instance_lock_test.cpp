@@ -1,6 +1,6 @@
 #include "platform/instance_lock.h"
-#include "platform/handoff_channel.h"
 #include "platform/file_status.h"
+#include "platform/handoff_channel.h"
 #include "platform/peer_process.h"
 
 #include <gtest/gtest.h>

@@ -26,7 +26,7 @@ using oxplatform::FilterList;
 using oxplatform::FolderList;
 
 class ListWidgetsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         home = QDir::currentPath();
         root = QString::fromStdString(dir.path().string());

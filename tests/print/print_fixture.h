@@ -12,13 +12,13 @@
 #include <memory>
 
 #include "app/qstring_printer.h"
+#include "control/orvexv.h"
 #include "im_api.h"
 #include "platform/message_seam.h"
 #include "print/print_form.h"
 #include "printed_pages.h"
 #include "qt_geometry_printer.h"
 #include "support/test_images.h"
-#include "view/orvexv.h"
 
 namespace oxtest {
 

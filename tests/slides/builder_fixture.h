@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/qstring_printer.h"
+#include "control/orvexv.h"
 #include "platform/file_list.h"
 #include "platform/folder_list.h"
 #include "platform/message_seam.h"
@@ -24,7 +25,6 @@
 #include "slides/open_slide.h"
 #include "slides/slide_list_box.h"
 #include "support/test_images.h"
-#include "view/orvexv.h"
 
 namespace oxtest {
 

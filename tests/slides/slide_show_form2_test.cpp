@@ -16,13 +16,13 @@
 
 #include "app/dialog_run.h"
 #include "app/qstring_printer.h"
+#include "control/orvexv.h"
 #include "core/engine.h"
 #include "fake_slide_clock.h"
 #include "im_api.h"
 #include "platform/message_seam.h"
 #include "prefs/display_style.h"
 #include "support/test_images.h"
-#include "view/orvexv.h"
 
 namespace {
 

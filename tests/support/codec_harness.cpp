@@ -7,10 +7,14 @@
 #include <sstream>
 
 #include "core/byte_source.h"
+#include "core/codec_registry.h"
+#include "core/tiles/region_codec.h"
 
 namespace oxtest {
 
-std::string fixture(const std::string& relative) { return std::string(OXVIEW_FIXTURES) + "/" + relative; }
+std::string fixture(const std::string& relative) {
+    return std::string(OXVIEW_FIXTURES) + "/" + relative;
+}
 
 oxim::Raster* CollectingSink::begin(int width, int height, oxim::PixelFormat format,
                                     oxim::DecodeError& error) {
@@ -60,6 +64,16 @@ Decoded decodeBytes(const oxim::Codec& codec, std::span<const uint8_t> bytes, in
     return decodeSource(codec, source, page, options);
 }
 
+Decoded decodeJpegReduced(std::span<const uint8_t> bytes, int shift) {
+    const Decoded header = decodeBytes(oxim::jpegCodec(), bytes);
+    const oxim::Size reduced = oxim::reducedSize({header.info.width, header.info.height}, shift);
+    oxim::DecodeOptions options;
+    options.coverWidth = reduced.width;
+    options.coverHeight = reduced.height;
+    options.intermediatePasses = false;
+    return decodeBytes(oxim::jpegCodec(), bytes, 0, options);
+}
+
 std::vector<uint8_t> readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -98,7 +112,8 @@ Reference loadReference(const std::string& pngPath) {
             if ((got >> 24) == 0 && (want >> 24) == 0) continue;
             int diff = 0;
             for (int shift = 0; shift < 32; shift += 8)
-                diff = std::max(diff, std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)));
+                diff = std::max(diff,
+                                std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)));
             if (diff > tolerance) {
                 if (mismatches == 0)
                     first << std::hex << "first at (" << std::dec << x << ", " << y << "): got 0x"
@@ -109,9 +124,9 @@ Reference loadReference(const std::string& pngPath) {
         }
     }
     if (mismatches)
-        return ::testing::AssertionFailure() << mismatches << " pixels differ by more than "
-                                             << tolerance << " (worst " << worst << "); "
-                                             << first.str();
+        return ::testing::AssertionFailure()
+               << mismatches << " pixels differ by more than " << tolerance << " (worst " << worst
+               << "); " << first.str();
     return ::testing::AssertionSuccess();
 }
 

@@ -24,7 +24,7 @@ struct ProgressCall {
 
 // A sink that keeps the raster and every progress call; optionally stops after some calls.
 class CollectingSink : public oxim::PageSink {
-public:
+  public:
     explicit CollectingSink(size_t byteLimit = size_t(1) << 30) : byteLimit_(byteLimit) {}
     oxim::Raster* begin(int width, int height, oxim::PixelFormat format,
                         oxim::DecodeError& error) override;
@@ -35,7 +35,7 @@ public:
     int beginCount = 0;
     int stopAfter = -1;  // answer false to the progress call with this index
 
-private:
+  private:
     size_t byteLimit_;
 };
 
@@ -51,6 +51,9 @@ Decoded decodeFile(const oxim::Codec& codec, const std::string& path, int page =
                    const oxim::DecodeOptions& options = {});
 Decoded decodeBytes(const oxim::Codec& codec, std::span<const uint8_t> bytes, int page = 0,
                     const oxim::DecodeOptions& options = {});
+// A JPEG decoded whole at 1 / 2^shift of its size, by the scaled IDCT (the smallest scale that
+// covers the reduced size is that one).
+Decoded decodeJpegReduced(std::span<const uint8_t> bytes, int shift);
 std::vector<uint8_t> readFileBytes(const std::string& path);
 
 struct Reference {

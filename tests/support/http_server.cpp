@@ -19,7 +19,8 @@ HttpServer::HttpServer() {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (listener_ < 0 ||
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener_, 16) != 0)
         throw std::runtime_error("cannot listen on 127.0.0.1");
     socklen_t length = sizeof address;
@@ -85,8 +86,8 @@ void HttpServer::answer(int client) {
         for (int waited = 0; waited < response.delayMs && !stopping_; waited += 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::string head = "HTTP/1.0 " + std::to_string(response.status) + " X\r\nContent-Length: " +
-                       std::to_string(response.body.size()) + "\r\n";
+    std::string head = "HTTP/1.0 " + std::to_string(response.status) +
+                       " X\r\nContent-Length: " + std::to_string(response.body.size()) + "\r\n";
     if (!response.location.empty()) head += "Location: " + response.location + "\r\n";
     head += "Connection: close\r\n\r\n";
     const std::string all = head + response.body;

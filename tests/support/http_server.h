@@ -12,7 +12,7 @@
 namespace oxtest {
 
 class HttpServer {
-public:
+  public:
     struct Response {
         int status = 200;
         std::string body;
@@ -30,7 +30,7 @@ public:
     int requests() const { return requests_.load(); }
     std::vector<std::string> requestedPaths() const;
 
-private:
+  private:
     void run();
     void answer(int client);
 

@@ -2,8 +2,14 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+#include <tiffio.h>
+
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -12,8 +18,9 @@ namespace oxtest {
 TempDir::TempDir() {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = std::filesystem::temp_directory_path() /
-                         ("oxview-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+        auto candidate =
+            std::filesystem::temp_directory_path() /
+            ("oxview-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
         if (std::filesystem::create_directory(candidate)) {
             path_ = candidate;
             return;
@@ -28,7 +35,15 @@ TempDir::~TempDir() {
 }
 
 uint32_t testPattern(int x, int y) {
-    return (uint32_t(x * 7 & 0xFF) << 16) | (uint32_t(y * 5 & 0xFF) << 8) | uint32_t((x ^ y) & 0xFF);
+    return (uint32_t(x * 7 & 0xFF) << 16) | (uint32_t(y * 5 & 0xFF) << 8) |
+           uint32_t((x ^ y) & 0xFF);
+}
+
+uint32_t photoPattern(int x, int y) {
+    const uint32_t noise = uint32_t(x * 2654435761u ^ y * 40503u) >> 28;
+    return (uint32_t((x / 3 + y) & 0xFF) << 16 | uint32_t((y * 2 - x / 5) & 0xFF) << 8 |
+            uint32_t((x ^ y) & 0x7F)) +
+           noise * 0x010101u;
 }
 
 namespace {
@@ -44,6 +59,145 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> makeJpeg(int width, int height, const PixelFunction& pixel,
+                              const JpegMaking& making) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &data, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = making.grey ? 1 : 3;
+    cinfo.in_color_space = making.grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, making.quality, TRUE);
+    if (making.progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(size_t(width) * size_t(cinfo.input_components));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = pixel(x, y);
+            if (making.grey) {
+                row[size_t(x)] = uint8_t(c >> 8);
+            } else {
+                row[3 * size_t(x)] = uint8_t(c >> 16);
+                row[3 * size_t(x) + 1] = uint8_t(c >> 8);
+                row[3 * size_t(x) + 2] = uint8_t(c);
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> out(data, data + size);
+    std::free(data);
+    return out;
+}
+
+BareImage bareJpegDecode(const std::vector<uint8_t>& jpeg, int scaleNum) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    cinfo.scale_num = unsigned(scaleNum);
+    cinfo.scale_denom = 8;
+    jpeg_start_decompress(&cinfo);
+    BareImage out;
+    out.width = int(cinfo.output_width);
+    out.height = int(cinfo.output_height);
+    out.rgb.resize(size_t(out.width) * size_t(out.height) * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = &out.rgb[size_t(cinfo.output_scanline) * size_t(out.width) * 3];
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return out;
+}
+
+BareImage bareTiffDecode(const std::vector<uint8_t>& tiff, int shift) {
+    const TempDir dir;
+    const std::string path = dir.file("read.tif");
+    writeFile(path, tiff);
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) throw std::runtime_error("libtiff cannot open the TIFF");
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    std::vector<uint32_t> abgr(size_t(width) * height);
+    const int read =
+        TIFFReadRGBAImageOriented(tif, width, height, abgr.data(), ORIENTATION_TOPLEFT);
+    TIFFClose(tif);
+    if (!read) throw std::runtime_error("libtiff cannot read the TIFF");
+    const int f = 1 << shift;
+    BareImage out;
+    out.width = int(width) / f;
+    out.height = int(height) / f;
+    out.rgb.resize(size_t(out.width) * size_t(out.height) * 3);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            for (int channel = 0; channel < 3; ++channel) {
+                unsigned sum = 0;
+                for (int dy = 0; dy < f; ++dy)
+                    for (int dx = 0; dx < f; ++dx)
+                        sum += (abgr[size_t(y * f + dy) * width + size_t(x * f + dx)] >>
+                                (8 * channel)) &
+                               0xFF;
+                out.rgb[(size_t(y) * size_t(out.width) + size_t(x)) * 3 + size_t(channel)] =
+                    uint8_t((sum + unsigned(f * f) / 2) / unsigned(f * f));
+            }
+    return out;
+}
+
+std::vector<uint8_t> makeRgbTiff(int width, int height, const PixelFunction& pixel, int tileSize,
+                                 int rowsPerStrip) {
+    const TempDir dir;
+    const std::string path = dir.file("made.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    auto rgbAt = [&](int x, int y, uint8_t* out) {
+        const uint32_t c = pixel(x, y);
+        out[0] = uint8_t(c >> 16), out[1] = uint8_t(c >> 8), out[2] = uint8_t(c);
+    };
+    if (tileSize > 0) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, tileSize);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, tileSize);
+        std::vector<uint8_t> tile(size_t(tileSize) * tileSize * 3);
+        for (int top = 0; top < height; top += tileSize)
+            for (int left = 0; left < width; left += tileSize) {
+                for (int y = 0; y < tileSize; ++y)
+                    for (int x = 0; x < tileSize; ++x)
+                        rgbAt(std::min(left + x, width - 1), std::min(top + y, height - 1),
+                              &tile[(size_t(y) * tileSize + x) * 3]);
+                TIFFWriteTile(tif, tile.data(), uint32_t(left), uint32_t(top), 0, 0);
+            }
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip > 0 ? rowsPerStrip : height);
+        std::vector<uint8_t> row(size_t(width) * 3);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) rgbAt(x, y, &row[size_t(x) * 3]);
+            TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+        }
+    }
+    TIFFClose(tif);
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
 
 std::vector<uint8_t> makeBmp24(int width, int height, const PixelFunction& pixel, int xPelsPerMeter,
                                int yPelsPerMeter) {

@@ -12,9 +12,9 @@
 #include <QLocale>
 #include <memory>
 
+#include "imaging/control/orvexv.h"
 #include "imaging/core/engine.h"
 #include "imaging/im_api.h"
-#include "imaging/view/orvexv.h"
 #include "support/codec_harness.h"
 #include "support/http_server.h"
 #include "support/test_images.h"
@@ -30,7 +30,7 @@ using oxviewer::TImageStatus;
 constexpr uint32_t kDone = oxim::kStatusDecoded | oxim::kStatusError;
 
 class ImageStatusTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { IM_Init(0); }
     void TearDown() override {
         oxim::Engine::instance().setDecodeThrottle(0us);

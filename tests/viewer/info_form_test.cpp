@@ -11,9 +11,9 @@
 #include <QTest>
 #include <memory>
 
+#include "imaging/control/orvexv.h"
 #include "imaging/core/engine.h"
 #include "imaging/im_api.h"
-#include "imaging/view/orvexv.h"
 #include "prefs/display_style.h"
 #include "support/layout_checks.h"
 #include "support/test_images.h"

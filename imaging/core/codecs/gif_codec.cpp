@@ -737,7 +737,9 @@ class GifCodec final : public Codec {
         if (raster == nullptr) return error;
         if (plan.format == PixelFormat::Indexed8) {
             raster->palette = plan.layout.palette;
-            if (plan.layout.fill >= 0)
+            // The raster comes zeroed and untouched: a clear colour of 0 needs no writing, and a
+            // huge screen then costs only the rows its frames cover.
+            if (plan.layout.fill > 0)
                 for (int y = 0; y < raster->height(); ++y)
                     std::memset(raster->row(y), plan.layout.fill, size_t(raster->width()));
         }

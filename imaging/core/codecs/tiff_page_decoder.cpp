@@ -69,18 +69,34 @@ DecodeError allocate(std::vector<T>& buffer, uint64_t count) {
     return {};
 }
 
-// Strips or tiles decoded by libtiff and converted here, straight into the raster rows where
-// the file's row layout already is the raster's.
+// The rows of a whole page straight into its raster, reported as they become final.
+class RasterRows final : public PageRows {
+  public:
+    RasterRows(Raster& raster, RowReporter& reporter) : raster_(raster), reporter_(reporter) {}
+    uint8_t* row(uint32_t y) override { return raster_.row(static_cast<int>(y)); }
+    bool done(uint32_t end, bool flush) override { return reporter_.rowsDone(int(end), flush); }
+    Raster& raster() { return raster_; }
+
+  private:
+    Raster& raster_;
+    RowReporter& reporter_;
+};
+
+// Strips or tiles decoded by libtiff and converted here, into the rows of the part decoded; for
+// a whole page straight into the raster rows where the file's row layout already is the
+// raster's.
 class StripTileDecoder {
   public:
-    StripTileDecoder(TiffFile& file, const PageLayout& layout, const PageColour& colour,
-                     Raster& raster, RowReporter& rows)
+    // `raster` is the page's raster when `rows` are its rows (the whole page), else null.
+    StripTileDecoder(TiffFile& file, const PageLayout& layout, const PageColour& colour, Rect area,
+                     PageRows& rows, Raster* raster)
         : file_(file),
           tif_(file.get()),
           layout_(layout),
           colour_(colour),
-          raster_(raster),
-          rows_(rows) {
+          area_(area),
+          rows_(rows),
+          raster_(raster) {
         if (layout.kind == Kind::PaletteAlpha) colourMap_ = readColourMap(tif_, layout.bits);
         if (layout.kind == Kind::Lab) lab_ = labConversion(tif_);
     }
@@ -152,9 +168,9 @@ class StripTileDecoder {
     // Rows decoded packed (`packed` bytes each) at the start of `count` raster rows from `row`
     // are moved to their own rows; the last moves first so no row is overwritten before it moves.
     void spreadRows(uint32_t row, uint32_t count, uint64_t packed) {
-        const size_t stride = raster_.stride();
+        const size_t stride = raster_->stride();
         if (packed == stride) return;
-        uint8_t* base = raster_.row(static_cast<int>(row));
+        uint8_t* base = raster_->row(static_cast<int>(row));
         for (uint32_t r = count; r-- > 1;)
             std::memmove(base + r * stride, base + r * packed, packed);
     }
@@ -163,7 +179,7 @@ class StripTileDecoder {
         if (layout_.alpha < 0 || !layout_.associatedAlpha) return;
         const RowShape shape = rowShape();
         for (uint32_t r = 0; r < count; ++r) {
-            uint8_t* line = raster_.row(static_cast<int>(row + r));
+            uint8_t* line = rows_.row(row + r);
             convertRow(shape, line, line, layout_.width);
         }
     }
@@ -176,7 +192,8 @@ class StripTileDecoder {
         if (scanline < convertedRowBytes(layout_.width))
             return rowSizeMismatch(scanline, layout_.width);
         const uint64_t stripBytes = scanline * rowsPerStrip;
-        const bool direct = rowsAreRasterRows() && scanline <= raster_.stride();
+        // Straight into the raster only when the rows are its own, whole.
+        const bool direct = raster_ && rowsAreRasterRows() && scanline <= raster_->stride();
         if (direct && rowsPerStrip <= kMaxDirectStripRows)
             return decodeStripsDirect(rowsPerStrip, scanline);
         if (stripBytes > kMaxStripScratch || (direct && rowsPerStrip > kMaxDirectStripRows))
@@ -187,11 +204,11 @@ class StripTileDecoder {
     DecodeError decodeStripsDirect(uint32_t rowsPerStrip, uint64_t scanline) {
         for (uint32_t row = 0, strip = 0; row < layout_.height; row += rowsPerStrip, ++strip) {
             const uint32_t count = std::min(rowsPerStrip, layout_.height - row);
-            uint8_t* target = raster_.row(static_cast<int>(row));
+            uint8_t* target = raster_->row(static_cast<int>(row));
             if (DecodeError error = readStrile(strip, row, target, scanline * count)) return error;
             spreadRows(row, count, scanline);
             finishDirectRows(row, count);
-            if (!rows_.rowsDone(int(row + count), true)) return cancelled();
+            if (!rows_.done(row + count, true)) return cancelled();
         }
         return {};
     }
@@ -201,22 +218,26 @@ class StripTileDecoder {
         if (DecodeError error = allocate(scratch, scanline * rowsPerStrip)) return error;
         const RowShape shape = rowShape();
         const int planes = usesPlanes() ? layout_.planesUsed : 1;
-        for (uint32_t row = 0; row < layout_.height; row += rowsPerStrip) {
+        const uint64_t offset = sourceOffset(left());
+        for (uint32_t row = top() / rowsPerStrip * rowsPerStrip; row < bottom();
+             row += rowsPerStrip) {
             const uint32_t count = std::min(rowsPerStrip, layout_.height - row);
+            // The strip's rows that the area takes.
+            const uint32_t first = std::max(row, top()), end = std::min(row + count, bottom());
             for (int plane = 0; plane < planes; ++plane) {
                 const uint32_t strip = TIFFComputeStrip(tif_, row, uint16_t(plane));
                 if (DecodeError error = readStrile(strip, row, scratch.data(), scanline * count))
                     return error;
-                for (uint32_t r = 0; r < count; ++r) {
-                    const uint8_t* src = scratch.data() + r * scanline;
-                    uint8_t* dst = raster_.row(static_cast<int>(row + r));
+                for (uint32_t r = first; r < end; ++r) {
+                    const uint8_t* src = scratch.data() + (r - row) * scanline + offset;
+                    uint8_t* dst = rows_.row(r);
                     if (usesPlanes())
-                        applyPlaneRow(shape, plane, plane == planes - 1, src, dst, layout_.width);
+                        applyPlaneRow(shape, plane, plane == planes - 1, src, dst, width());
                     else
-                        convertRow(shape, src, dst, layout_.width);
+                        convertRow(shape, src, dst, width());
                 }
             }
-            if (!rows_.rowsDone(int(row + count), true)) return cancelled();
+            if (!rows_.done(end, true)) return cancelled();
         }
         return {};
     }
@@ -230,10 +251,13 @@ class StripTileDecoder {
         const RowShape shape = rowShape();
         const int planes = usesPlanes() ? layout_.planesUsed : 1;
         const uint32_t rowsPerStrip = stripRows(file_, layout_);
+        const uint64_t offset = sourceOffset(left());
+        // A compressed strip is read from its first row on: its codec cannot seek.
+        const uint32_t start = top() / rowsPerStrip * rowsPerStrip;
         for (int plane = 0; plane < planes; ++plane) {
             const bool last = plane == planes - 1;
-            for (uint32_t row = 0; row < layout_.height; ++row) {
-                uint8_t* dst = raster_.row(static_cast<int>(row));
+            for (uint32_t row = start; row < bottom(); ++row) {
+                uint8_t* dst = row < top() ? nullptr : rows_.row(row);
                 uint8_t* buffer = direct ? dst : scratch.data();
                 const uint32_t strip = TIFFComputeStrip(tif_, row, uint16_t(plane));
                 if (row % rowsPerStrip == 0)
@@ -241,14 +265,15 @@ class StripTileDecoder {
                 file_.clearError();
                 if (TIFFReadScanline(tif_, buffer, row, uint16_t(plane)) < 0)
                     return readFailure(strip, row);
+                if (!dst) continue;
                 if (usesPlanes())
-                    applyPlaneRow(shape, plane, last, buffer, dst, layout_.width);
+                    applyPlaneRow(shape, plane, last, buffer + offset, dst, width());
                 else if (direct)
                     finishDirectRows(row, 1);
                 else
-                    convertRow(shape, buffer, dst, layout_.width);
+                    convertRow(shape, buffer + offset, dst, width());
                 const uint32_t done = row + 1;
-                if (last && !rows_.rowsDone(int(done), done == layout_.height)) return cancelled();
+                if (last && !rows_.done(done, done == bottom())) return cancelled();
             }
         }
         return {};
@@ -278,18 +303,25 @@ class StripTileDecoder {
 
         const RowShape shape = rowShape();
         const int planes = usesPlanes() ? layout_.planesUsed : 1;
-        for (uint32_t row = 0; row < layout_.height; row += tileHeight) {
-            const uint32_t rows = std::min(tileHeight, layout_.height - row);
+        const uint32_t right = left() + width();
+        for (uint32_t row = top() / tileHeight * tileHeight; row < bottom(); row += tileHeight) {
+            const uint32_t first = std::max(row, top());
+            const uint32_t end = std::min({row + tileHeight, layout_.height, bottom()});
             for (int plane = 0; plane < planes; ++plane) {
-                for (uint32_t column = 0; column < layout_.width; column += tileWidth) {
-                    const uint32_t columns = std::min(tileWidth, layout_.width - column);
+                for (uint32_t column = left() / tileWidth * tileWidth; column < right;
+                     column += tileWidth) {
+                    // The tile's columns that the area takes.
+                    const uint32_t from = std::max(column, left());
+                    const uint32_t columns =
+                        std::min({column + tileWidth, layout_.width, right}) - from;
                     const uint32_t tile = TIFFComputeTile(tif_, column, row, 0, uint16_t(plane));
                     if (DecodeError error = readStrile(tile, row, scratch.data(), tileBytes))
                         return error;
-                    const size_t offset = pixelOffset(layout_.format, column);
-                    for (uint32_t r = 0; r < rows; ++r) {
-                        const uint8_t* src = scratch.data() + r * tileRowBytes;
-                        uint8_t* dst = raster_.row(static_cast<int>(row + r)) + offset;
+                    const uint64_t in = sourceOffset(from - column);
+                    const size_t out = pixelOffset(layout_.format, from - left());
+                    for (uint32_t r = first; r < end; ++r) {
+                        const uint8_t* src = scratch.data() + (r - row) * tileRowBytes + in;
+                        uint8_t* dst = rows_.row(r) + out;
                         if (usesPlanes())
                             applyPlaneRow(shape, plane, plane == planes - 1, src, dst, columns);
                         else
@@ -297,17 +329,29 @@ class StripTileDecoder {
                     }
                 }
             }
-            if (!rows_.rowsDone(int(row + rows), true)) return cancelled();
+            if (!rows_.done(end, true)) return cancelled();
         }
         return {};
+    }
+
+    // Rows of the area: [top(), bottom()); columns from the area's left edge.
+    uint32_t top() const { return uint32_t(area_.y); }
+    uint32_t bottom() const { return uint32_t(area_.y + area_.height); }
+    uint32_t left() const { return uint32_t(area_.x); }
+    uint32_t width() const { return uint32_t(area_.width); }
+    // Where the area's left column begins in a decoded row (a whole byte: see decodePagePart).
+    uint64_t sourceOffset(uint32_t pixels) const {
+        const uint64_t samples = layout_.separatePlanes ? 1 : layout_.samples;
+        return uint64_t(pixels) * samples * layout_.bits / 8;
     }
 
     TiffFile& file_;
     TIFF* tif_;
     const PageLayout& layout_;
     const PageColour& colour_;
-    Raster& raster_;
-    RowReporter& rows_;
+    Rect area_;
+    PageRows& rows_;
+    Raster* raster_;
     std::vector<uint32_t> colourMap_;  // PaletteAlpha only
     LabToSrgb lab_;                    // Lab only
 };
@@ -315,8 +359,8 @@ class StripTileDecoder {
 // Kinds libtiff alone turns into colour, through its RGBA image interface band by band.
 class RgbaImageDecoder {
   public:
-    RgbaImageDecoder(TiffFile& file, const PageLayout& layout, Raster& raster, RowReporter& rows)
-        : file_(file), tif_(file.get()), layout_(layout), raster_(raster), rows_(rows) {}
+    RgbaImageDecoder(TiffFile& file, const PageLayout& layout, Rect area, PageRows& rows)
+        : file_(file), tif_(file.get()), layout_(layout), area_(area), rows_(rows) {}
 
     DecodeError run() {
         char message[1024] = {};
@@ -330,14 +374,19 @@ class RgbaImageDecoder {
         std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> guard(&image, TIFFRGBAImageEnd);
         // Rows come in the order the file stores them, as in the other paths.
         image.req_orientation = image.orientation;
+        // Bands span the page and start where they do for the whole page: libtiff's readers
+        // of subsampled and old-style JPEG data give other pixels from other offsets.
+        const uint32_t top = uint32_t(area_.y), bottom = uint32_t(area_.y + area_.height);
         const uint32_t bandRows = rowsPerBand();
         std::vector<uint32_t> band;
         if (DecodeError error = allocate(band, uint64_t(layout_.width) * bandRows)) return error;
         const uint32_t unitRows = rowsPerUnit();
-        for (uint32_t row = 0, rows = 0; row < layout_.height; row += rows) {
+        const uint32_t unitTop = top / unitRows * unitRows;
+        for (uint32_t row = unitTop + (top - unitTop) / bandRows * bandRows, rows = 0; row < bottom;
+             row += rows) {
             // A band never crosses a strip or tile row, so checking where it starts covers it.
             rows = std::min({bandRows, layout_.height - row, unitRows - row % unitRows});
-            if (row % unitRows == 0)
+            if (row % unitRows == 0 || row <= top)
                 if (DecodeError error = checkBandStriles(row)) return error;
             image.row_offset = static_cast<int>(row);
             image.col_offset = 0;
@@ -345,10 +394,11 @@ class RgbaImageDecoder {
             if (!TIFFRGBAImageGet(&image, band.data(), layout_.width, rows))
                 return file_.failure(ErrorCode::Corrupt,
                                      "corrupt data at " + rowOf(row, layout_.height));
-            for (uint32_t r = 0; r < rows; ++r)
-                storeRgbaRow(band.data() + size_t(r) * layout_.width,
-                             raster_.row(static_cast<int>(row + r)));
-            if (!rows_.rowsDone(int(row + rows), true)) return cancelled();
+            const uint32_t first = std::max(row, top), end = std::min(row + rows, bottom);
+            for (uint32_t r = first; r < end; ++r)
+                storeRgbaRow(band.data() + size_t(r - row) * layout_.width + uint32_t(area_.x),
+                             rows_.row(r));
+            if (!rows_.done(end, true)) return cancelled();
         }
         return {};
     }
@@ -394,7 +444,7 @@ class RgbaImageDecoder {
     }
 
     void storeRgbaRow(const uint32_t* src, uint8_t* dst) const {
-        for (uint32_t x = 0; x < layout_.width; ++x) {
+        for (uint32_t x = 0; x < uint32_t(area_.width); ++x) {
             const uint32_t abgr = src[x];
             switch (layout_.format) {
                 case PixelFormat::Indexed8:
@@ -421,18 +471,31 @@ class RgbaImageDecoder {
     TiffFile& file_;
     TIFF* tif_;
     const PageLayout& layout_;
-    Raster& raster_;
-    RowReporter& rows_;
+    Rect area_;
+    PageRows& rows_;
 };
+
+// Decodes `area` through the decoder the page's kind asks for.
+DecodeError decodeArea(TiffFile& file, const PageLayout& layout, const PageColour& colour,
+                       Rect area, PageRows& rows, Raster* raster) {
+    if (layout.kind == Kind::RgbaImage) return RgbaImageDecoder(file, layout, area, rows).run();
+    return StripTileDecoder(file, layout, colour, area, rows, raster).run();
+}
 
 }  // namespace
 
 DecodeError decodePage(TiffFile& file, const PageLayout& layout, const PageColour& colour,
                        Raster& raster, PageSink& sink) {
     RowsInColour coloured(sink, raster, colour);
-    RowReporter rows(coloured, static_cast<int>(layout.height));
-    if (layout.kind == Kind::RgbaImage) return RgbaImageDecoder(file, layout, raster, rows).run();
-    return StripTileDecoder(file, layout, colour, raster, rows).run();
+    RowReporter reporter(coloured, static_cast<int>(layout.height));
+    RasterRows rows(raster, reporter);
+    const Rect page{0, 0, int(layout.width), int(layout.height)};
+    return decodeArea(file, layout, colour, page, rows, &raster);
+}
+
+DecodeError decodePagePart(TiffFile& file, const PageLayout& layout, const PageColour& colour,
+                           Rect area, PageRows& rows) {
+    return decodeArea(file, layout, colour, area, rows, nullptr);
 }
 
 }  // namespace oxim

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <list>
+#include <mutex>
 #include <system_error>
 
 #include "core/colour/default_cmyk_profile.h"
@@ -132,15 +134,96 @@ cmsHTRANSFORM makeUsefulTransform(std::span<const uint8_t> profile, const Sample
     return transform;
 }
 
+using SharedTransform = std::shared_ptr<void>;
+
+SharedTransform share(cmsHTRANSFORM transform) {
+    if (!transform) return nullptr;
+    return SharedTransform(transform, [](void* t) { cmsDeleteTransform(t); });
+}
+
+// Conversions worked out lately, so that a page whose profile came before (every CMYK file
+// without one of its own uses the same default) converts from its first row without building
+// its transform again, which takes tens of milliseconds. Keyed by the profiles' bytes and the
+// sample layout; a profile that converts to nothing useful is remembered as null. Transforms
+// made with cmsFLAGS_NOCACHE may be used by several threads at once, so one is shared by every
+// converter that asks for it.
+class TransformCache {
+  public:
+    // The transform, and whether the cache knew it: a null one it knew means "leave alone".
+    bool find(std::span<const uint8_t> profile, std::span<const uint8_t> fallback,
+              const SampleLayout& input, int outputExtra, SharedTransform& out) {
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (!it->matches(profile, fallback, input, outputExtra)) continue;
+            out = it->transform;
+            entries_.splice(entries_.begin(), entries_, it);
+            return true;
+        }
+        return false;
+    }
+
+    void store(std::span<const uint8_t> profile, std::span<const uint8_t> fallback,
+               const SampleLayout& input, int outputExtra, SharedTransform transform) {
+        std::lock_guard lock(mutex_);
+        entries_.push_front({{profile.begin(), profile.end()},
+                             {fallback.begin(), fallback.end()},
+                             input,
+                             outputExtra,
+                             std::move(transform)});
+        if (entries_.size() > kEntries) entries_.pop_back();
+    }
+
+  private:
+    struct Entry {
+        std::vector<uint8_t> profile;
+        std::vector<uint8_t> fallback;
+        SampleLayout input;
+        int outputExtra = 0;
+        SharedTransform transform;
+
+        bool matches(std::span<const uint8_t> p, std::span<const uint8_t> f, const SampleLayout& in,
+                     int extra) const {
+            return in.model == input.model && in.bytesPerSample == input.bytesPerSample &&
+                   in.extraSamples == input.extraSamples && in.inverted == input.inverted &&
+                   extra == outputExtra && std::ranges::equal(p, profile) &&
+                   std::ranges::equal(f, fallback);
+        }
+    };
+    // A few profiles are in use at a time: the default CMYK one, sRGB-like camera ones, Adobe
+    // RGB (1998); each entry holds its profiles' bytes, at most a few MiB.
+    static constexpr size_t kEntries = 8;
+    std::mutex mutex_;
+    std::list<Entry> entries_;
+};
+
+TransformCache& transformCache() {
+    static TransformCache cache;
+    return cache;
+}
+
+// The transform for these profiles and samples, from the cache or built now (and kept).
+SharedTransform usefulTransform(std::span<const uint8_t> profile, const SampleLayout& input,
+                                int outputExtra, std::span<const uint8_t> cmykFallback) {
+    // The fallback only matters to CMYK, and a usable profile of the file's own leaves it out.
+    if (input.model != ColourModel::Cmyk) cmykFallback = {};
+    SharedTransform transform;
+    if (transformCache().find(profile, cmykFallback, input, outputExtra, transform))
+        return transform;
+    transform = share(makeUsefulTransform(profile, input, outputExtra, cmykFallback));
+    transformCache().store(profile, cmykFallback, input, outputExtra, transform);
+    return transform;
+}
+
 }  // namespace
 
 std::unique_ptr<ColourConverter> ColourConverter::toSrgb(std::span<const uint8_t> profile,
                                                          const SampleLayout& input, int outputExtra,
                                                          std::span<const uint8_t> cmykFallback) {
     if (!isSupported(input, outputExtra)) return nullptr;
-    cmsHTRANSFORM transform = makeUsefulTransform(profile, input, outputExtra, cmykFallback);
+    SharedTransform transform = usefulTransform(profile, input, outputExtra, cmykFallback);
     if (!transform) return nullptr;
-    return std::unique_ptr<ColourConverter>(new ColourConverter(transform, input, outputExtra));
+    return std::unique_ptr<ColourConverter>(
+        new ColourConverter(std::move(transform), input, outputExtra));
 }
 
 std::unique_ptr<ColourConverter> ColourConverter::toSrgb(std::span<const uint8_t> profile,
@@ -156,10 +239,13 @@ std::unique_ptr<ColourConverter> ColourConverter::toSrgbInBackground(
     if (input.model == ColourModel::Cmyk || !isSupported(input, outputExtra)) return nullptr;
     if (!openProfile(profile, input.model)) return nullptr;
     std::unique_ptr<ColourConverter> converter(new ColourConverter(nullptr, input, outputExtra));
+    // A conversion worked out before needs no thread.
+    if (transformCache().find(profile, {}, input, outputExtra, converter->transform_))
+        return converter;
     auto build = [converter = converter.get(),
                   bytes = std::vector<uint8_t>(profile.begin(), profile.end())] {
         converter->transform_ =
-            makeUsefulTransform(bytes, converter->input_, converter->outputExtra_, {});
+            usefulTransform(bytes, converter->input_, converter->outputExtra_, {});
     };
     try {
         converter->building_ = std::async(std::launch::async, build);
@@ -169,11 +255,13 @@ std::unique_ptr<ColourConverter> ColourConverter::toSrgbInBackground(
     return converter;
 }
 
-ColourConverter::ColourConverter(void* transform, const SampleLayout& input, int outputExtra)
-    : transform_(transform), input_(input), outputExtra_(outputExtra) {}
+ColourConverter::ColourConverter(std::shared_ptr<void> transform, const SampleLayout& input,
+                                 int outputExtra)
+    : transform_(std::move(transform)), input_(input), outputExtra_(outputExtra) {}
 
 ColourConverter::~ColourConverter() {
-    if (void* built = transform()) cmsDeleteTransform(built);
+    // A build still running writes into this converter: it must end first.
+    if (building_.valid()) building_.wait();
 }
 
 bool ColourConverter::isReady() const {
@@ -183,7 +271,7 @@ bool ColourConverter::isReady() const {
 
 void* ColourConverter::transform() const {
     if (building_.valid()) building_.wait();  // after which what the build wrote is seen here
-    return transform_;
+    return transform_.get();
 }
 
 void ColourConverter::convert(const void* in, void* out, size_t pixels) const {

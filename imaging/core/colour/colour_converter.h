@@ -5,6 +5,10 @@
 // its first rows on. A page without a usable profile gets no converter and is shown as it is,
 // except CMYK, which has no meaning on a screen without one and goes through the default CMYK
 // profile (default_cmyk_profile.h) when the file's own is missing or unusable.
+//
+// Conversions worked out lately are kept and shared: building one takes tens of milliseconds
+// (the default CMYK one, which every untagged CMYK page uses, about 35), which only the first
+// page with a profile waits for.
 #pragma once
 
 #include <cstddef>
@@ -69,11 +73,13 @@ class ColourConverter {
     void convertPalette(std::vector<uint32_t>& palette) const;
 
   private:
-    ColourConverter(void* transform, const SampleLayout& input, int outputExtra);
+    ColourConverter(std::shared_ptr<void> transform, const SampleLayout& input, int outputExtra);
     // The transform, once built; null when pixels are left as they are.
     void* transform() const;
 
-    void* transform_;  // a cmsHTRANSFORM, set by the background build when there is one
+    // A cmsHTRANSFORM, set by the background build when there is one; shared with the cache of
+    // conversions worked out lately and the other converters that use it.
+    std::shared_ptr<void> transform_;
     std::future<void> building_;
     SampleLayout input_;
     int outputExtra_;

@@ -17,9 +17,11 @@
 #include <thread>
 
 #include "support/codec_harness.h"
+#include "support/fake_clock.h"
 #include "support/http_server.h"
 #include "support/pipe_unblocker.h"
 #include "support/test_images.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -29,13 +31,16 @@ using oxim::Engine;
 constexpr uint32_t kDone = oxim::kStatusDecoded | oxim::kStatusError;
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         engine.setDecodeThrottle(0us);
         engine.setSuspendMask(0);
         engine.setByteLimit(size_t(1) << 30);
         engine.setChangeListener(nullptr);
         for (int b : used) engine.release(b);
+        // What this test's pictures held is back in the budget before the next test begins.
+        EXPECT_TRUE(engine.waitUntilIdle(10s));
+        engine.pictureMemory().waitForReclaims();
         engine.pictureMemory().setLimit(oxim::PictureMemory::defaultLimit());
         engine.pictureMemory().setReclaimObserver(nullptr);
     }
@@ -78,11 +83,11 @@ TEST_F(EngineTest, StatusGoesThroughOpenedAndDecoding) {
     const int b = buffer();
     engine.define(b, path, 0);
     std::set<uint32_t> seen;
-    for (uint32_t s = engine.status(b); !(s & kDone); s = engine.status(b)) {
+    ASSERT_TRUE(oxtest::waitUntil([&] {
+        const uint32_t s = engine.status(b);
         seen.insert(s);
-        std::this_thread::sleep_for(1ms);
-    }
-    seen.insert(engine.status(b));
+        return (s & kDone) != 0;
+    }));
     EXPECT_TRUE(seen.count(19u)) << "defined + opened + decoding";
     EXPECT_TRUE(seen.count(7u));
     for (uint32_t s : seen) EXPECT_TRUE(s == 1 || s == 3 || s == 19 || s == 7) << s;
@@ -119,15 +124,15 @@ const std::string kBmpHeaderOnly = [] {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EngineFailure,
-    ::testing::Values(
-        FailureCase{"missing", "<none>", 0, oxim::ErrorCode::FileNotFound, "file not found"},
-        FailureCase{"empty", "", 0, oxim::ErrorCode::NotSupported, "empty"},
-        FailureCase{"text", "just some words, not a picture at all.........", 0,
-                    oxim::ErrorCode::NotSupported, "not a supported image file"},
-        FailureCase{"page_past_end", kBmpHeaderOnly, 3, oxim::ErrorCode::NoSuchPage,
-                    "page 4 does not exist"},
-        FailureCase{"negative_page", kBmpHeaderOnly, -1, oxim::ErrorCode::NoSuchPage,
-                    "does not exist"}),
+    ::testing::Values(FailureCase{"missing", "<none>", 0, oxim::ErrorCode::FileNotFound,
+                                  "file not found"},
+                      FailureCase{"empty", "", 0, oxim::ErrorCode::NotSupported, "empty"},
+                      FailureCase{"text", "just some words, not a picture at all.........", 0,
+                                  oxim::ErrorCode::NotSupported, "not a supported image file"},
+                      FailureCase{"page_past_end", kBmpHeaderOnly, 3, oxim::ErrorCode::NoSuchPage,
+                                  "page 4 does not exist"},
+                      FailureCase{"negative_page", kBmpHeaderOnly, -1, oxim::ErrorCode::NoSuchPage,
+                                  "does not exist"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, AFolderIsNotAnImage) {
@@ -343,7 +348,7 @@ TEST_F(EngineTest, RedefiningCancelsTheRunningDecode) {
     engine.define(b, quick, 0);
     ASSERT_EQ(engine.waitForStatus(b, kDone, 10s), 7u);
     // The cancelled job must not write over the new definition afterwards.
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(engine.waitUntilIdle(10s));
     const auto s = engine.snapshot(b);
     EXPECT_EQ(s.path, quick);
     EXPECT_EQ(s.info.height, 3);
@@ -359,7 +364,7 @@ TEST_F(EngineTest, ReleasingEmptiesTheBufferAndStopsItsJob) {
     engine.waitForStatus(b, oxim::kStatusOpened, 10s);
     engine.define(b, "", 0);
     EXPECT_EQ(engine.status(b), 0u);
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(engine.waitUntilIdle(10s)) << "the released job stops at its next row";
     const auto s = engine.snapshot(b);
     EXPECT_EQ(s.status, 0u);
     EXPECT_FALSE(s.raster);
@@ -402,8 +407,8 @@ TEST_F(EngineTest, OpenReadsTheHeaderBeforeItReturnsAndDoesNotDecode) {
     EXPECT_EQ(s.status, 3u);
     EXPECT_EQ(s.info.width, 12);
     EXPECT_EQ(s.info.pages, 1);
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(engine.status(b), 3u);
+    ASSERT_TRUE(engine.waitUntilIdle(10s));
+    EXPECT_EQ(engine.status(b), 3u) << "no decode was queued behind the open";
 }
 
 TEST_F(EngineTest, OpenOnTheBufferBeingDecodedKeepsTheDecode) {
@@ -418,41 +423,43 @@ TEST_F(EngineTest, OpenOnTheBufferBeingDecodedKeepsTheDecode) {
     EXPECT_EQ(engine.waitForStatus(b, kDone, 10s), 7u);
 }
 
-TEST_F(EngineTest, SuspendMaskPausesDecodingWhileInputOfItsKindArrives) {
-    // About 190 reports of 16 rows, 2 ms each: long enough to watch.
-    const std::string path = bmp("s.bmp", 8, 3000);
-    engine.setDecodeThrottle(2ms);
-    engine.setSuspendMask(oxim::kInputMouseMoves);
-    const int b = buffer();
-    engine.define(b, path, 0);
-    engine.waitForStatus(b, oxim::kStatusDecoding, 10s);
-
-    auto rowsDone = [&] {
+// The pause is timed by a clock that moves only when the test moves it.
+class SuspensionTest : public EngineTest {
+  protected:
+    void SetUp() override { engine.setSuspendClock(clock); }
+    void TearDown() override {
+        clock->release();
+        engine.setSuspendClock(nullptr);
+        EngineTest::TearDown();
+    }
+    int rowsDone(int b) {
         const auto p = engine.snapshot(b).progress;
         return p.rowEnd - p.rowBegin;
-    };
-    // Input of another kind changes nothing.
-    const int before = rowsDone();
-    for (int i = 0; i < 10; ++i) {
-        engine.noteInput(oxim::kInputKeys);
-        std::this_thread::sleep_for(5ms);
     }
-    EXPECT_GT(rowsDone(), before);
+    std::shared_ptr<oxtest::FakeClock> clock = std::make_shared<oxtest::FakeClock>();
+};
 
-    // Mouse moves hold it; at most the report in flight (16 rows of this codec) lands.
+TEST_F(SuspensionTest, InputOfAMaskedKindHoldsDecodingUntilThePauseHasPassed) {
+    engine.setSuspendMask(oxim::kInputMouseMoves);
     engine.noteInput(oxim::kInputMouseMoves);
-    std::this_thread::sleep_for(5ms);
-    const int held = rowsDone();
-    for (int i = 0; i < 20; ++i) {
-        engine.noteInput(oxim::kInputMouseMoves);
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_LE(rowsDone() - held, 16);
+    const int b = buffer();
+    engine.define(b, bmp("s.bmp", 8, 300), 0);
+    ASSERT_TRUE(clock->waitForNaps(1)) << "the worker waits out the pause before its first rows";
     EXPECT_EQ(engine.status(b), 19u);
+    EXPECT_EQ(rowsDone(b), 0);
 
-    // Without input it goes on by itself.
-    engine.setDecodeThrottle(0us);
-    EXPECT_EQ(engine.waitForStatus(b, kDone, 20s), 7u);
+    // Half the pause later, and after input of a kind not in the mask, it still waits.
+    clock->advance(Engine::kSuspendPause / 2);
+    engine.noteInput(oxim::kInputKeys);
+    ASSERT_TRUE(clock->waitForNaps(2));
+    EXPECT_EQ(engine.status(b), 19u);
+    EXPECT_EQ(rowsDone(b), 0);
+
+    // Once the mouse move is a pause ago, the decode goes to its end without waiting again:
+    // the keys, half a pause younger, count for nothing.
+    clock->advance(Engine::kSuspendPause * 6 / 10);
+    EXPECT_EQ(engine.waitForStatus(b, kDone, 10s), 7u);
+    EXPECT_EQ(clock->naps(), 2);
 }
 
 TEST_F(EngineTest, UsersCountedAndTheLastOneReleasesEverything) {
@@ -489,7 +496,7 @@ TEST_F(EngineTest, ListenerHearsOfChanges) {
 }
 
 class DownloadTest : public EngineTest {
-protected:
+  protected:
     oxtest::HttpServer server;
 };
 
@@ -543,9 +550,11 @@ TEST_F(DownloadTest, ReleasingStopsADownload) {
     server.serve("/hang.bmp", {200, "x", "", 5000});
     const int b = buffer();
     engine.define(b, server.url("/hang.bmp"), 0);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(oxtest::waitUntil([&] { return server.requests() == 1; })) << "it has begun";
     engine.release(b);
     EXPECT_EQ(engine.status(b), 0u);
+    // The worker is free again long before the server would answer, five seconds on.
+    EXPECT_TRUE(engine.waitUntilIdle(3s));
 }
 
 }  // namespace

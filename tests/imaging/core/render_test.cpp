@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -445,6 +446,43 @@ TEST_P(AtEveryScale, AnAreaIsThatPartOfTheWhole) {
                         << "x" << a.height << ", pixel " << x << "," << y;
                 }
             }
+        }
+    }
+}
+
+// An area rendered from a copy of its footprint alone (as tiles are drawn) is that part of the
+// whole; the footprint lies inside the source.
+TEST_P(AtEveryScale, AnAreaFromItsFootprintAloneIsThatPartOfTheWhole) {
+    const ScaleCase& c = GetParam();
+    auto r = randomRaster(c.format, c.source.width, c.source.height, 19);
+    const Size source{r->width(), r->height()};
+    for (int turns : {0, 1, 3}) {
+        const RenderSpec layout = layoutFor(c.scaled, c.sampling, turns, turns == 3, false);
+        const Picture whole = render(*r, layout);
+        const int w = whole.width, h = whole.height;
+        for (const Rect& a : {Rect{0, 0, w, h}, Rect{w / 3, h / 4, w / 2 + 1, h / 3 + 1},
+                              Rect{w - 2, h - 3, 2, 3}, Rect{1, 0, 1, h}}) {
+            const Rect f = oxim::renderFootprint(source, layout, a);
+            ASSERT_TRUE(f.x >= 0 && f.y >= 0 && f.width > 0 && f.height > 0 &&
+                        f.x + f.width <= source.width && f.y + f.height <= source.height);
+            // The window starts on a byte, as Bilevel rows need.
+            const int x0 = f.x / 8 * 8;
+            auto window = allocate(f.x + f.width - x0, f.height, c.format);
+            window->palette = r->palette;
+            const size_t skip = c.format == PixelFormat::Bilevel
+                                    ? size_t(x0) / 8
+                                    : size_t(x0) * (oxim::rowStride(c.format, 4) / 4);
+            for (int y = 0; y < f.height; ++y)
+                std::memcpy(window->row(y), r->row(f.y + y) + skip,
+                            std::min(window->stride(), r->stride() - skip));
+            Picture p = blank(a.width, a.height);
+            oxim::renderWindow(*window, {source, x0, f.y}, layout, a, p.pixels.data(),
+                               size_t(a.width));
+            for (int y = 0; y < a.height; ++y)
+                for (int x = 0; x < a.width; ++x)
+                    ASSERT_EQ(p.at(x, y), whole.at(a.x + x, a.y + y))
+                        << "turns " << turns << ", area " << a.x << "," << a.y << ", pixel " << x
+                        << "," << y;
         }
     }
 }

@@ -16,7 +16,7 @@ struct LayoutCase {
     int mode;
     unsigned options;
     int turns;
-    Size shown;      // IM_GetLogWidth / IM_GetLogHeight
+    Size shown;  // IM_GetLogWidth / IM_GetLogHeight
     Size client;
     bool hBar, vBar;
     Point maxScroll;
@@ -28,36 +28,64 @@ const Size kTall{200, 400};
 const Size kSmallView{300, 150};
 const Size kLargeView{800, 600};
 
+// A row of the table is a case, its layout above its results.
+// clang-format off
 const LayoutCase kLayouts[] = {
     // Wide picture, view smaller than the picture.
-    {"wide_small_shrink", kWide, kSmallView, 0, kBars, 0, {300, 150}, {300, 150}, false, false, {0, 0}, {0, 0, 300, 150}},
-    {"wide_small_100_bars", kWide, kSmallView, 100, kBars, 0, {400, 200}, {284, 134}, true, true, {116, 66}, {0, 0, 400, 200}},
-    {"wide_small_100_no_bars", kWide, kSmallView, 100, 0, 0, {400, 200}, {300, 150}, false, false, {100, 50}, {0, 0, 400, 200}},
-    {"wide_small_50_centred", kWide, kSmallView, 50, kBars, 0, {200, 100}, {300, 150}, false, false, {0, 0}, {50, 25, 200, 100}},
-    {"wide_small_50_top_left", kWide, kSmallView, 50, kBars | 1 | 4, 0, {200, 100}, {300, 150}, false, false, {0, 0}, {0, 0, 200, 100}},
-    {"wide_small_50_bottom_right", kWide, kSmallView, 50, kBars | 2 | 8, 0, {200, 100}, {300, 150}, false, false, {0, 0}, {100, 50, 200, 100}},
-    {"wide_small_200", kWide, kSmallView, 200, kBars, 0, {800, 400}, {284, 134}, true, true, {516, 266}, {0, 0, 800, 400}},
-    {"wide_small_fit_width", kWide, kSmallView, -3, kBars, 0, {300, 150}, {300, 150}, false, false, {0, 0}, {0, 0, 300, 150}},
-    {"wide_small_fit_height", kWide, kSmallView, -4, kBars, 0, {300, 150}, {300, 150}, false, false, {0, 0}, {0, 0, 300, 150}},
-    {"wide_small_stretch", kWide, kSmallView, -2, kBars, 0, {300, 150}, {300, 150}, false, false, {0, 0}, {0, 0, 300, 150}},
-    {"wide_small_turned_shrink", kWide, kSmallView, 0, kBars, 1, {75, 150}, {300, 150}, false, false, {0, 0}, {112, 0, 75, 150}},
-    {"wide_small_turned_100", kWide, kSmallView, 100, kBars, 3, {200, 400}, {284, 150}, false, true, {0, 250}, {42, 0, 200, 400}},
+    {"wide_small_shrink", kWide, kSmallView, 0, kBars, 0,
+     {300, 150}, {300, 150}, false, false, {0, 0}, {0, 0, 300, 150}},
+    {"wide_small_100_bars", kWide, kSmallView, 100, kBars, 0,
+     {400, 200}, {284, 134}, true, true, {116, 66}, {0, 0, 400, 200}},
+    {"wide_small_100_no_bars", kWide, kSmallView, 100, 0, 0,
+     {400, 200}, {300, 150}, false, false, {100, 50}, {0, 0, 400, 200}},
+    {"wide_small_50_centred", kWide, kSmallView, 50, kBars, 0,
+     {200, 100}, {300, 150}, false, false, {0, 0}, {50, 25, 200, 100}},
+    {"wide_small_50_top_left", kWide, kSmallView, 50, kBars | 1 | 4, 0,
+     {200, 100}, {300, 150}, false, false, {0, 0}, {0, 0, 200, 100}},
+    {"wide_small_50_bottom_right", kWide, kSmallView, 50, kBars | 2 | 8, 0,
+     {200, 100}, {300, 150}, false, false, {0, 0}, {100, 50, 200, 100}},
+    {"wide_small_200", kWide, kSmallView, 200, kBars, 0,
+     {800, 400}, {284, 134}, true, true, {516, 266}, {0, 0, 800, 400}},
+    {"wide_small_fit_width", kWide, kSmallView, -3, kBars, 0,
+     {300, 150}, {300, 150}, false, false, {0, 0}, {0, 0, 300, 150}},
+    {"wide_small_fit_height", kWide, kSmallView, -4, kBars, 0,
+     {300, 150}, {300, 150}, false, false, {0, 0}, {0, 0, 300, 150}},
+    {"wide_small_stretch", kWide, kSmallView, -2, kBars, 0,
+     {300, 150}, {300, 150}, false, false, {0, 0}, {0, 0, 300, 150}},
+    {"wide_small_turned_shrink", kWide, kSmallView, 0, kBars, 1,
+     {75, 150}, {300, 150}, false, false, {0, 0}, {112, 0, 75, 150}},
+    {"wide_small_turned_100", kWide, kSmallView, 100, kBars, 3,
+     {200, 400}, {284, 150}, false, true, {0, 250}, {42, 0, 200, 400}},
     // Wide picture, view larger than the picture.
-    {"wide_large_shrink_keeps", kWide, kLargeView, 0, kBars, 0, {400, 200}, {800, 600}, false, false, {0, 0}, {200, 200, 400, 200}},
-    {"wide_large_grow", kWide, kLargeView, -1, kBars, 0, {800, 400}, {800, 600}, false, false, {0, 0}, {0, 100, 800, 400}},
-    {"wide_large_grow_bottom", kWide, kLargeView, -1, kBars | 2, 0, {800, 400}, {800, 600}, false, false, {0, 0}, {0, 200, 800, 400}},
-    {"wide_large_stretch", kWide, kLargeView, -2, kBars, 0, {800, 600}, {800, 600}, false, false, {0, 0}, {0, 0, 800, 600}},
-    {"wide_large_fit_height", kWide, kLargeView, -4, kBars, 0, {1168, 584}, {800, 584}, true, false, {368, 0}, {0, 0, 1168, 584}},
-    {"wide_large_turned_flip", kWide, kLargeView, 100, kBars, 2, {400, 200}, {800, 600}, false, false, {0, 0}, {200, 200, 400, 200}},
-    {"wide_large_turned_grow", kWide, kLargeView, -1, kBars, 1, {300, 600}, {800, 600}, false, false, {0, 0}, {250, 0, 300, 600}},
+    {"wide_large_shrink_keeps", kWide, kLargeView, 0, kBars, 0,
+     {400, 200}, {800, 600}, false, false, {0, 0}, {200, 200, 400, 200}},
+    {"wide_large_grow", kWide, kLargeView, -1, kBars, 0,
+     {800, 400}, {800, 600}, false, false, {0, 0}, {0, 100, 800, 400}},
+    {"wide_large_grow_bottom", kWide, kLargeView, -1, kBars | 2, 0,
+     {800, 400}, {800, 600}, false, false, {0, 0}, {0, 200, 800, 400}},
+    {"wide_large_stretch", kWide, kLargeView, -2, kBars, 0,
+     {800, 600}, {800, 600}, false, false, {0, 0}, {0, 0, 800, 600}},
+    {"wide_large_fit_height", kWide, kLargeView, -4, kBars, 0,
+     {1168, 584}, {800, 584}, true, false, {368, 0}, {0, 0, 1168, 584}},
+    {"wide_large_turned_flip", kWide, kLargeView, 100, kBars, 2,
+     {400, 200}, {800, 600}, false, false, {0, 0}, {200, 200, 400, 200}},
+    {"wide_large_turned_grow", kWide, kLargeView, -1, kBars, 1,
+     {300, 600}, {800, 600}, false, false, {0, 0}, {250, 0, 300, 600}},
     // Tall picture.
-    {"tall_small_fit_width_bar", kTall, kSmallView, -3, kBars, 0, {284, 568}, {284, 150}, false, true, {0, 418}, {0, 0, 284, 568}},
-    {"tall_small_shrink", kTall, kSmallView, 0, kBars, 0, {75, 150}, {300, 150}, false, false, {0, 0}, {112, 0, 75, 150}},
-    {"tall_large_100_right", kTall, kLargeView, 100, kBars | 8, 0, {200, 400}, {800, 600}, false, false, {0, 0}, {600, 100, 200, 400}},
-    {"tall_large_fit_width", kTall, kLargeView, -3, kBars, 0, {784, 1568}, {784, 600}, false, true, {0, 968}, {0, 0, 784, 1568}},
-    {"tall_large_5000", kTall, kLargeView, 5000, kBars, 0, {10000, 20000}, {784, 584}, true, true, {9216, 19416}, {0, 0, 10000, 20000}},
-    {"tall_large_1", kTall, kLargeView, 1, kBars, 0, {2, 4}, {800, 600}, false, false, {0, 0}, {399, 298, 2, 4}},
+    {"tall_small_fit_width_bar", kTall, kSmallView, -3, kBars, 0,
+     {284, 568}, {284, 150}, false, true, {0, 418}, {0, 0, 284, 568}},
+    {"tall_small_shrink", kTall, kSmallView, 0, kBars, 0,
+     {75, 150}, {300, 150}, false, false, {0, 0}, {112, 0, 75, 150}},
+    {"tall_large_100_right", kTall, kLargeView, 100, kBars | 8, 0,
+     {200, 400}, {800, 600}, false, false, {0, 0}, {600, 100, 200, 400}},
+    {"tall_large_fit_width", kTall, kLargeView, -3, kBars, 0,
+     {784, 1568}, {784, 600}, false, true, {0, 968}, {0, 0, 784, 1568}},
+    {"tall_large_5000", kTall, kLargeView, 5000, kBars, 0,
+     {10000, 20000}, {784, 584}, true, true, {9216, 19416}, {0, 0, 10000, 20000}},
+    {"tall_large_1", kTall, kLargeView, 1, kBars, 0,
+     {2, 4}, {800, 600}, false, false, {0, 0}, {399, 298, 2, 4}},
 };
+// clang-format on
 
 class ViewLayoutTable : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -104,7 +132,7 @@ TEST(ViewLayout, FitBitsChangeOnlyTheFitModes) {
         unsigned options;
         int expected;
     } cases[] = {
-        {0, 64, -1}, {-1, 0, 0}, {-2, 64, -1}, {-1, 16, -2}, {0, 16 | 64, -2},
+        {0, 64, -1},    {-1, 0, 0},   {-2, 64, -1}, {-1, 16, -2}, {0, 16 | 64, -2},
         {150, 64, 150}, {-3, 16, -3}, {-4, 64, -4}, {1, 0, 1},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -92,6 +93,22 @@ TEST(WorkerPoolTest, StopWaitsForTheRunningTaskAndDropsTheWaitingOnes) {
     gate.open();
     EXPECT_TRUE(pool.stop(10s));
     EXPECT_EQ(log.entries(), std::vector<std::string>{"running task returned"});
+}
+
+TEST(WorkerPoolTest, IdleComesWhenNoTaskWaitsOrRunsAndWhatTheyHeldIsGone) {
+    WorkerPool pool(1);
+    EXPECT_TRUE(pool.waitUntilIdle(0ms)) << "a pool that was never given a task";
+    Gate gate;
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = held;
+    pool.push([&gate, held] { gate.wait(); });
+    pool.push([held] {});
+    held.reset();
+    ASSERT_TRUE(gate.waitUntilEntered());
+    EXPECT_FALSE(pool.waitUntilIdle(10ms)) << "one task runs, another waits";
+    gate.open();
+    ASSERT_TRUE(pool.waitUntilIdle(10s));
+    EXPECT_TRUE(watched.expired()) << "idle before the tasks let go of what they held";
 }
 
 // A worker blocked in a system call that never returns (a read from a dead network mount)

@@ -14,23 +14,24 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <set>
-#include <thread>
 
 #include "core/engine.h"
 #include "im_api.h"
-#include "platform/screen_depth.h"
 #include "support/codec_harness.h"
+#include "support/fake_clock.h"
 #include "support/test_images.h"
+#include "support/wait_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using oxim::Engine;
+using oxim::ImageView;
 
 constexpr QRgb kBackground = 0xFF203040u;
 
 class ViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         IM_Init(0);
         widget.resize(120, 80);
@@ -43,9 +44,10 @@ protected:
     }
     void TearDown() override {
         Engine::instance().setDecodeThrottle(0us);
-        Engine::instance().setSuspendPause(Engine::kSuspendPause);
+        clock->release();
+        Engine::instance().setSuspendClock(nullptr);
         IM_SetSuspendMask(0);
-        oxplatform::setScreenDepthForTesting(0);
+        IM_SetScreenDepthProvider(nullptr);
         IM_DefineImage(buffer, "");
         IM_DeInit();
     }
@@ -61,7 +63,8 @@ protected:
     }
     QImage grab() { return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
     std::string pattern(int w, int h) {
-        const std::string path = dir.file("p" + std::to_string(w) + "x" + std::to_string(h) + ".bmp");
+        const std::string path =
+            dir.file("p" + std::to_string(w) + "x" + std::to_string(h) + ".bmp");
         oxtest::writeFile(path, oxtest::makeBmp24(w, h));
         return path;
     }
@@ -70,6 +73,8 @@ protected:
     QWidget widget;
     int buffer = -1;
     oxtest::TempDir dir;
+    // For the tests that time the suspend mask's pause; the others leave it unused.
+    std::shared_ptr<oxtest::FakeClock> clock = std::make_shared<oxtest::FakeClock>();
 };
 
 constexpr int kTopLeft = 1 | 4;
@@ -92,7 +97,8 @@ TEST_F(ViewTest, AtTwoHundredPercentEveryPixelIsATwoByTwoBlock) {
     show(pattern(20, 15), kTopLeft, 200);
     const QImage shot = grab();
     for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) ASSERT_EQ(shot.pixel(x, y), source(x / 2, y / 2)) << x << "," << y;
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(shot.pixel(x, y), source(x / 2, y / 2)) << x << "," << y;
 }
 
 struct TurnCase {
@@ -120,9 +126,15 @@ TEST_P(TurnedView, ShowsTheTurnedAndMirroredPixelsExactly) {
             const int mx = c.mirrorH ? sw - 1 - x : x, my = c.mirrorV ? sh - 1 - y : y;
             int u = mx, v = my;
             switch (c.turns) {
-                case 1: u = my, v = h - 1 - mx; break;
-                case 2: u = w - 1 - mx, v = h - 1 - my; break;
-                case 3: u = w - 1 - my, v = mx; break;
+                case 1:
+                    u = my, v = h - 1 - mx;
+                    break;
+                case 2:
+                    u = w - 1 - mx, v = h - 1 - my;
+                    break;
+                case 3:
+                    u = w - 1 - my, v = mx;
+                    break;
             }
             ASSERT_EQ(shot.pixel(x, y), source(u, v)) << x << "," << y;
         }
@@ -271,8 +283,10 @@ TEST_F(ViewTest, ProgressiveDisplayShowsRowsAsTheyDecode) {
     IM_SetViewOptions(&widget, kTopLeft | 128);
     IM_SetViewScale(&widget, 100);
     IM_DefineImage(buffer, path.c_str());
-    while (Engine::instance().snapshot(buffer).progress.rowEnd == 0) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(oxtest::waitUntil([&] {
+        const oxim::Progress p = Engine::instance().snapshot(buffer).progress;
+        return p.rowEnd - p.rowBegin >= 160;
+    }));
     settle();
     ASSERT_FALSE(IM_BufStatus(buffer) & 4);
     QImage shot = grab();
@@ -294,8 +308,9 @@ TEST_F(ViewTest, AProgressiveJpegShowsACoarsePictureBeforeItIsDecoded) {
     IM_SetViewScale(&widget, 100);
     IM_DefineImage(buffer, path.c_str());
     // Wait for the first pass to be complete.
-    while (!(IM_BufStatus(buffer) & 4) && Engine::instance().snapshot(buffer).progress.pass == 0)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(oxtest::waitUntil([&] {
+        return (IM_BufStatus(buffer) & 4) || Engine::instance().snapshot(buffer).progress.pass > 0;
+    }));
     settle();
     ASSERT_FALSE(IM_BufStatus(buffer) & 4) << "decoded before a partial picture could be seen";
     const QImage partial = grab();
@@ -317,8 +332,9 @@ TEST_F(ViewTest, AnInterlacedGifShowsItsEarlyPassesBeforeItIsDecoded) {
     IM_SetViewOptions(&widget, kTopLeft | 128);
     IM_SetViewScale(&widget, 100);
     IM_DefineImage(buffer, path.c_str());
-    while (!(IM_BufStatus(buffer) & 4) && Engine::instance().snapshot(buffer).progress.pass < 1)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(oxtest::waitUntil([&] {
+        return (IM_BufStatus(buffer) & 4) || Engine::instance().snapshot(buffer).progress.pass >= 1;
+    }));
     settle();
     ASSERT_FALSE(IM_BufStatus(buffer) & 4);
     const QImage partial = grab();
@@ -331,7 +347,7 @@ TEST_F(ViewTest, AnInterlacedGifShowsItsEarlyPassesBeforeItIsDecoded) {
 }
 
 TEST_F(ViewTest, DitheringOnAnEightBitDisplayGivesOnlyPaletteColours) {
-    oxplatform::setScreenDepthForTesting(8);
+    IM_SetScreenDepthProvider([] { return 8; });
     for (int options : {256, 256 | 512, 0}) {
         SCOPED_TRACE(options);
         show(pattern(100, 70), kTopLeft | 1024 | options, 100);
@@ -349,7 +365,7 @@ TEST_F(ViewTest, DitheringOnAnEightBitDisplayGivesOnlyPaletteColours) {
 }
 
 TEST_F(ViewTest, ACommonPaletteIsSharedByTheViewsOfItsWindows) {
-    oxplatform::setScreenDepthForTesting(8);
+    IM_SetScreenDepthProvider([] { return 8; });
     QWidget frame;
     auto* first = new QWidget(&frame);
     auto* second = new QWidget(&frame);
@@ -379,10 +395,10 @@ TEST_F(ViewTest, AJpegShowsAReducedPictureFirstWhenTheViewIsSmall) {
     IM_SetViewScale(&widget, 0);
     IM_DefineImage(buffer, oxtest::fixture("jpeg/big_301x203.jpg").c_str());
     oxim::BufferSnapshot s;
-    do {
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(oxtest::waitUntil([&] {
         s = Engine::instance().snapshot(buffer);
-    } while (!s.preview && !(s.status & 4));
+        return s.preview || (s.status & 4);
+    }));
     ASSERT_TRUE(s.preview);
     EXPECT_LT(s.preview->width(), 301);
     EXPECT_GE(s.preview->width(), 100);
@@ -395,24 +411,18 @@ TEST_F(ViewTest, AJpegShowsAReducedPictureFirstWhenTheViewIsSmall) {
 }
 
 TEST_F(ViewTest, InputOfAMaskedKindOnTheViewPausesDecoding) {
-    const std::string path = pattern(8, 3000);
+    Engine::instance().setSuspendClock(clock);
     IM_SetSuspendMask(2);  // mouse moves
-    Engine::instance().setDecodeThrottle(2ms);
-    IM_DefineImage(buffer, path.c_str());
-    Engine::instance().waitForStatus(buffer, oxim::kStatusDecoding, 10s);
-    auto rows = [&] {
-        const auto p = Engine::instance().snapshot(buffer).progress;
-        return p.rowEnd - p.rowBegin;
-    };
-    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(&widget, &move);
-    std::this_thread::sleep_for(5ms);
-    const int held = rows();
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::sendEvent(&widget, &move);
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_LE(rows() - held, 16);
+    IM_DefineImage(buffer, pattern(8, 300).c_str());
+    ASSERT_TRUE(clock->waitForNaps(1)) << "the worker waits out the pause";
+    const auto progress = Engine::instance().snapshot(buffer).progress;
+    EXPECT_EQ(progress.rowEnd - progress.rowBegin, 0);
+    EXPECT_EQ(IM_BufStatus(buffer), 19);
+    clock->advance(Engine::kSuspendPause);
+    EXPECT_EQ(Engine::instance().waitForStatus(buffer, oxim::kStatusDecoded, 10s) & 4, 4u);
     IM_SetSuspendMask(0);
 }
 
@@ -421,7 +431,7 @@ TEST_F(ViewTest, InputOfAMaskedKindOnTheViewPausesDecoding) {
 // picture. Paints asked from outside once a picture shows are the user's.
 TEST_F(ViewTest, OnlyPaintsFromOutsideOnceAPictureShowsPauseDecoding) {
     Engine& engine = Engine::instance();
-    engine.setSuspendPause(std::chrono::hours(1));  // a pause, once begun, outlasts the test
+    engine.setSuspendClock(clock);  // standing still: a pause, once begun, outlasts the test
     IM_SetSuspendMask(oxim::kInputPaints);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
     settle();
@@ -456,6 +466,113 @@ TEST_F(ViewTest, TheFirstPictureHookHearsOfEachDefinitionsFirstPaintedPicture) {
     }
     IM_SetFirstPictureHook(nullptr);
     EXPECT_EQ(heard, (std::vector<QWidget*>{&widget, &widget}));
+}
+
+// A JPEG past the tile limit, 4096 x 2048: at 100 % and at 25 % the view shows what libjpeg
+// decodes alone at that scale, once the tiles it shows have come; meanwhile it shows the
+// overview there, and scrolling brings the tiles of what comes into view.
+TEST_F(ViewTest, APictureHeldInTilesShowsAtFullSizeAndAQuarterWhatABareDecodeGives) {
+    IM_SetTileLimit(1);
+    const std::vector<uint8_t> jpeg = oxtest::makeJpeg(4096, 2048, oxtest::photoPattern);
+    const std::string path = dir.file("huge.jpg");
+    oxtest::writeFile(path, jpeg);
+    widget.resize(300, 200);
+    show(path, kTopLeft, 100);
+    ImageView* view = ImageView::find(&widget);
+    ASSERT_TRUE(view);
+    auto settled = [&] {
+        for (int i = 0; i < 2000 && view->waitingForTiles(); ++i) {
+            widget.repaint();
+            QTest::qWait(5);
+        }
+        return !view->waitingForTiles();
+    };
+    struct Case {
+        int scale;
+        int scaleNum;
+        QPoint scroll;
+    };
+    for (const Case c :
+         {Case{100, 8, {1900, 900}}, Case{100, 8, {2200, 900}}, Case{25, 2, {300, 100}}}) {
+        SCOPED_TRACE(std::to_string(c.scale) + " % at " + std::to_string(c.scroll.x()));
+        IM_SetViewScale(&widget, c.scale);
+        IM_SetViewPos(&widget, c.scroll.x(), c.scroll.y());
+        widget.repaint();
+        ASSERT_TRUE(settled());
+        const oxtest::BareImage bare = oxtest::bareJpegDecode(jpeg, c.scaleNum);
+        const QImage shot = grab();
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                ASSERT_EQ(shot.pixel(x, y), bare.argb(x + c.scroll.x(), y + c.scroll.y()))
+                    << x << "," << y;
+    }
+    IM_SetTileLimit(0);
+}
+
+// Scrolling across a picture held in tiles, a screen at a time: the tiles left behind go into the
+// cache, which stays within its budget, so the memory for pictures stays flat; a view closed lets
+// its tiles go, and the picture let go gives back everything it took.
+TEST_F(ViewTest, ScrollingAcrossTilesStaysWithinTheCacheAndAClosedViewGivesItsTilesBack) {
+    Engine& engine = Engine::instance();
+    oxim::TileCache& cache = engine.tileCache();
+    const size_t budget = cache.budget();
+    cache.setBudget(size_t(1) << 20);
+    IM_SetTileLimit(1);
+    // 6144 x 256 RGB, 4.5 MiB: scrolled across, four times the cache's budget.
+    const std::string path = dir.file("panorama.tif");
+    oxtest::writeFile(path, oxtest::makeRgbTiff(6144, 256, oxtest::photoPattern, 128));
+    oxim::PictureMemory& memory = engine.pictureMemory();
+    memory.waitForReclaims();
+    const uint64_t before = memory.inUse();
+    const size_t cachedBefore = cache.bytes();
+
+    auto view = std::make_unique<QWidget>();
+    view->resize(300, 200);
+    const int b = IM_GetUniqueBuf();
+    IM_DefineView(view.get(), view.get(), b, 0, 0, 0, 0, 0);
+    IM_SetViewOptions(view.get(), kTopLeft);
+    IM_SetViewScale(view.get(), 100);
+    view->show();
+    IM_DefineImage(b, path.c_str());
+    ASSERT_EQ(engine.waitForStatus(b, oxim::kStatusDecoded | oxim::kStatusError, 10s), 7u);
+    ImageView* shown = ImageView::find(view.get());
+    ASSERT_TRUE(shown);
+    auto scrollTo = [&](int x) {
+        IM_SetViewPos(view.get(), x, 0);
+        view->repaint();
+        return oxtest::waitUntil([&] {
+            view->repaint();
+            return !shown->waitingForTiles();
+        });
+    };
+    ASSERT_TRUE(scrollTo(0));
+    memory.waitForReclaims();
+    const uint64_t firstScreen = memory.inUse() - before;  // the overview and a screen of tiles
+    uint64_t most = firstScreen;
+    for (int x = 300; x + 300 <= 6144; x += 300) {
+        SCOPED_TRACE(x);
+        ASSERT_TRUE(scrollTo(x));
+        EXPECT_LE(cache.bytes(), cache.budget());
+        memory.waitForReclaims();
+        most = std::max(most, memory.inUse() - before);
+    }
+    // A screen's tiles may straddle one more column of tiles than the first screen's did.
+    EXPECT_LE(most, 2 * firstScreen + cache.budget());
+
+    const uint64_t overview = engine.snapshot(b).raster->byteCount();
+    view.reset();
+    ASSERT_TRUE(engine.waitUntilIdle(10s));
+    memory.waitForReclaims();
+    EXPECT_LE(memory.inUse() - before, overview + cache.budget()) << "no tile is held for it";
+    // A batch of tiles still decoding stops at its next band of rows and lets the picture go.
+    IM_DefineImage(b, "");
+    ASSERT_TRUE(engine.waitUntilIdle(10s));
+    memory.waitForReclaims();
+    EXPECT_EQ(memory.inUse(), before);
+    EXPECT_EQ(cache.bytes(), cachedBefore);
+
+    cache.setBudget(budget);
+    IM_SetTileLimit(0);
 }
 
 TEST_F(ViewTest, FitModesSurviveOptionChangesButPercentagesToo) {

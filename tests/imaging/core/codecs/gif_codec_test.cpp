@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "core/byte_source.h"
 #include "core/codec_registry.h"
 #include "support/codec_harness.h"
+#include "support/test_images.h"
 
 namespace {
 
@@ -317,6 +320,38 @@ TEST(GifCodecTest, EmptyOrOffscreenFrameGivesClearPage) {
                 ASSERT_EQ(r.raster->argbAt(x, y) >> 24, 0u) << x << ", " << y;
         EXPECT_TRUE(progressIsOrdered(r.calls, 13));
     }
+}
+
+// How many pages of a block the system has given memory for: pages never written stay unmapped.
+size_t residentPages(const uint8_t* data, size_t bytes) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(data) / page * page;
+    const size_t span = reinterpret_cast<uintptr_t>(data) + bytes - start;
+    std::vector<unsigned char> resident((span + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(start), span, resident.data()) != 0) return SIZE_MAX;
+    return size_t(std::count_if(resident.begin(), resident.end(),
+                                [](unsigned char r) { return (r & 1) != 0; }));
+}
+
+// A screen of 256 MiB whose only frame is 4 x 4 pixels, the rest the clear colour, entry 0: the
+// rows outside the frame stay as the system handed them out, zero and untouched.
+TEST(GifCodecTest, AHugeScreenClearAsZeroTouchesOnlyWhatItsFrameCovers) {
+    std::vector<uint8_t> bytes = oxtest::makeSolidGif(4, 4, 0x336699);
+    putU16(bytes, 6, 16384);
+    putU16(bytes, 8, 16384);
+    // A graphic control block before the frame: its colour 0 is transparent.
+    const uint8_t control[] = {0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00};
+    bytes.insert(bytes.begin() + long(frameSpans(bytes)[0].descriptor), std::begin(control),
+                 std::end(control));
+    auto r = oxtest::decodeBytes(gif(), bytes);
+    ASSERT_TRUE(r.error.ok()) << r.error.text;
+    ASSERT_EQ(r.raster->format(), PixelFormat::Indexed8);
+    EXPECT_EQ(r.raster->palette[0] >> 24, 0u);
+    EXPECT_EQ(r.raster->argbAt(3, 3) >> 24, 0u);
+    EXPECT_EQ(r.raster->argbAt(16383, 16383) >> 24, 0u);
+    const size_t pages = r.raster->byteCount() / size_t(sysconf(_SC_PAGESIZE));
+    EXPECT_LT(residentPages(r.raster->bits(), r.raster->byteCount()), pages / 100)
+        << "the screen outside the frame was written";
 }
 
 // --- Bad input ---------------------------------------------------------------------------

@@ -508,7 +508,11 @@ TEST(JpegCodecTest, TruncatedDataEndsWithTruncatedAndKeepsTheRowsItHad) {
                 if (std::string(c.name) == "before the end marker") {
                     EXPECT_TRUE(oxtest::matchesReference(*d.raster, reference));
                 }
-                if (!sequential) {
+                if (!sequential && std::string(c.name) == "progressive, in the first scan") {
+                    // No scan reached further down: the rows below the cut would be filler.
+                    EXPECT_GE(d.calls.back().rowEnd, rowInText(d.error.text));
+                    EXPECT_LT(d.calls.back().rowEnd, height);
+                } else if (!sequential) {
                     EXPECT_EQ(d.calls.back().rowEnd, height);  // a whole picture
                 }
             }
@@ -663,21 +667,50 @@ TEST(JpegCodecTest, HugeSizesAreRefusedBeforeAnythingBigIsAllocated) {
 
 // A header may claim far more than the data holds. The rows past the data would be filler,
 // written over gigabytes of pages that were never touched: a file of one scan stops where its
-// data ends (at a marker that is not a restart marker), with the rows it had.
+// data ends (at a marker that is not a restart marker), with the rows it had; a file of several
+// scans stops below the last row any of its scans reached.
 TEST(JpegCodecTest, AHeaderClaimingMoreRowsThanItsDataStopsWhereTheDataEnds) {
     struct Case {
         const char* file;
         int width, height;
+        const char* text;
     };
-    for (const Case& c : {Case{"grey.jpg", 8000, 8000}, Case{"baseline_420.jpg", 4000, 4000},
-                          Case{"restart_rows.jpg", 45, 4000}}) {
-        SCOPED_TRACE(c.file);
-        const auto d = oxtest::decodeBytes(codec(), withSize(jpegBytes(c.file), c.width, c.height));
-        EXPECT_EQ(d.error.code, ErrorCode::Corrupt) << d.error.text;
-        EXPECT_EQ(d.error.text.rfind("corrupt JPEG data at row", 0), 0u) << d.error.text;
+    const char* const atRow = "corrupt JPEG data at row";
+    for (const Case& c :
+         {Case{"grey.jpg", 8000, 8000, atRow}, Case{"baseline_420.jpg", 4000, 4000, atRow},
+          Case{"restart_rows.jpg", 45, 4000, atRow}, Case{"sequential_scans.jpg", 45, 4000, atRow},
+          Case{"progressive_444.jpg", 45, 4000, atRow}}) {
+        for (bool passes : {true, false}) {
+            SCOPED_TRACE(std::string(c.file) + (passes ? ", pass by pass" : ", one pass"));
+            DecodeOptions options;
+            options.intermediatePasses = passes;
+            const auto d = oxtest::decodeBytes(
+                codec(), withSize(jpegBytes(c.file), c.width, c.height), 0, options);
+            EXPECT_EQ(d.error.code, ErrorCode::Corrupt) << d.error.text;
+            EXPECT_EQ(d.error.text.rfind(c.text, 0), 0u) << d.error.text;
+            ASSERT_FALSE(d.calls.empty());
+            // A few rows of blocks past the data at most, of the thousands claimed, in every pass.
+            for (const auto& call : d.calls)
+                EXPECT_LE(call.rowEnd, 100) << "rows of filler were written in pass " << call.pass;
+        }
+    }
+}
+
+// Found by fuzzing: CMYK files of 320 x 46320 whose data ends within their first kilobytes,
+// one with a single scan of three of its four components, one with over a hundred scans that
+// each end early at the next one's marker. Each wrote all 46320 rows of filler through the
+// colour conversion, for seconds.
+TEST(JpegCodecTest, FuzzedFilesOfSeveralScansClaimingManyRowsStopWhereTheirDataEnds) {
+    for (const char* file : {"claims_320x46320_cmyk_cut_in_its_one_scan.jpg",
+                             "claims_320x46320_cmyk_many_short_scans.jpg"}) {
+        SCOPED_TRACE(file);
+        const auto d = oxtest::decodeBytes(codec(), jpegBytes(file));
+        ASSERT_TRUE(d.infoError.ok()) << d.infoError.text;
+        EXPECT_EQ(d.info.height, 46320);
+        EXPECT_EQ(d.error.code, ErrorCode::Truncated) << d.error.text;
+        EXPECT_EQ(d.error.text.rfind("truncated at row", 0), 0u) << d.error.text;
         ASSERT_FALSE(d.calls.empty());
-        // A few rows of blocks past the data at most, of the thousands claimed.
-        EXPECT_LE(d.calls.back().rowEnd, 100) << "rows of filler were written";
+        EXPECT_LE(d.calls.back().rowEnd, 1000) << "rows of filler were written";
     }
 }
 

@@ -615,7 +615,8 @@ TEST(TiffCodec, AFileReplacedUnderItsNameIsWalkedAgain) {
         auto decoded = oxtest::decodeFile(codec(), path, page);
         ASSERT_TRUE(decoded.error.ok()) << decoded.error.text;
         EXPECT_EQ(decoded.info.pages, 3);
-        EXPECT_TRUE(oxtest::matchesReference(*decoded.raster, tiffFixture("multi_mixed_p" + std::to_string(page) + ".png")));
+        EXPECT_TRUE(oxtest::matchesReference(
+            *decoded.raster, tiffFixture("multi_mixed_p" + std::to_string(page) + ".png")));
     }
     oxtest::writeFile(path, oxtest::readFileBytes(tiffFixture("rgb8.tif")));
     auto decoded = oxtest::decodeFile(codec(), path, 0);

@@ -236,6 +236,37 @@ TEST(ColourConverterTest, ConversionsWorkedOutInTheBackground) {
         << "CMYK is never converted in place";
 }
 
+// A page whose profile an earlier page had converts from its first row on: its conversion is
+// not worked out again, on any thread, and gives the same pixels.
+TEST(ColourConverterTest, ConversionsWorkedOutBeforeAreReadyAtOnceAndShared) {
+    const Bytes adobe = profile("adobe_rgb_1998.icc");
+    const Bytes pixels = samplePixels(900, 3);
+    Bytes first = pixels;
+    ColourConverter::toSrgbInBackground(adobe, kRgb)
+        ->convertRows(first.data(), 90, first.data(), 90, 30, 30);
+    for (int page = 0; page < 3; ++page) {
+        const auto again = ColourConverter::toSrgbInBackground(adobe, kRgb);
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->isReady());
+        Bytes same = pixels;
+        again->convertRows(same.data(), 90, same.data(), 90, 30, 30);
+        EXPECT_EQ(same, first);
+    }
+    // A profile found to change nothing is remembered as such.
+    const Bytes srgb = profile("srgb.icc");
+    ColourConverter::toSrgbInBackground(srgb, kRgb)->isReady();
+    EXPECT_EQ(ColourConverter::toSrgb(srgb, kRgb), nullptr);
+    EXPECT_TRUE(ColourConverter::toSrgbInBackground(srgb, kRgb)->isReady());
+    // CMYK without a profile of its own shares the default's conversion, alive while used.
+    const Bytes inks = samplePixels(64, 4);
+    auto one = ColourConverter::toSrgb({}, kCmyk);
+    auto two = ColourConverter::toSrgb({}, kCmyk);
+    ASSERT_TRUE(one && two);
+    const Bytes expected = converted(*one, inks, 64);
+    one.reset();
+    EXPECT_EQ(converted(*two, inks, 64), expected);
+}
+
 TEST(ColourConverterTest, ProfileFilesThatCannotBeRead) {
     oxtest::TempDir dir;
     EXPECT_TRUE(oxim::readProfileFile(dir.file("missing.icc")).empty());

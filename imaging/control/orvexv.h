@@ -29,7 +29,9 @@ enum TBufStates {
 };
 // A set of TBufStates, bit n for the member of ordinal n.
 using TBufStatusType = unsigned;
-constexpr TBufStatusType bufState(TBufStates s) { return 1u << s; }
+constexpr TBufStatusType bufState(TBufStates s) {
+    return 1u << s;
+}
 
 enum TIM_AlignV { IM_ALIGNV_CENTER = 0, IM_ALIGNV_TOP = 1, IM_ALIGNV_BOTTOM = 2 };
 enum TIM_ALignH { IM_ALIGNH_CENTER = 0, IM_ALIGNH_LEFT = 1, IM_ALIGNH_RIGHT = 2 };
@@ -56,7 +58,7 @@ constexpr TAttributesSet kAllAttributes = 31;
 
 class TOrvexV : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TOrvexV(QWidget* parent = nullptr);
     ~TOrvexV() override;
 
@@ -65,13 +67,15 @@ public:
     using TNotifyEvent = std::function<void(QObject* sender)>;
     TNotifyEvent OnResize, OnEnter, OnExit;
     // The windowed control's own input events, as windows bind them.
-    std::function<void(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>
+    std::function<void(QObject*sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
+                       int y)>
         OnMouseDown, OnMouseUp;
-    std::function<void(QObject* sender, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y)>
+    std::function<void(QObject* sender, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift,
+                       int x, int y)>
         OnMouseMove;
     TNotifyEvent OnClick, OnDblClick;
     // Key handlers may change the key (0 swallows it) and the character.
-    std::function<void(QObject* sender, int& key, Qt::KeyboardModifiers shift)> OnKeyDown, OnKeyUp;
+    std::function<void(QObject*sender, int&key, Qt::KeyboardModifiers shift)> OnKeyDown, OnKeyUp;
     std::function<void(QObject* sender, QString& text)> OnkeyPress;
     std::function<void(QObject* sender, QDragEnterEvent* event)> OnDragOver;
     std::function<void(QObject* sender, QDropEvent* event)> OnDragDrop;
@@ -143,7 +147,7 @@ public:
     void HandleNeeded();
     bool HandleAllocated() const { return viewId_ != 0; }
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -158,7 +162,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
-private:
+  private:
     void CreateWnd();
     void ApplyViewOptions();
     QWidget* view();

@@ -1,7 +1,7 @@
 // The image view control: its fields, realization at the two moments, the option sums, the
 // Scale write rules, the properties read from the engine, painting elsewhere, destruction and
 // events. "No library call" is seen as the view keeping a state set behind the control's back.
-#include "view/orvexv.h"
+#include "control/orvexv.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 using oxim::ImageView;
 
 class OrvexVTest : public ::testing::Test {
-protected:
+  protected:
     // The program holds the library for as long as it runs, as the main frame does.
     void SetUp() override { IM_Init(0); }
     void TearDown() override { IM_DeInit(); }
@@ -33,7 +33,8 @@ protected:
         return path;
     }
     static void waitDone(int buffer) {
-        oxim::Engine::instance().waitForStatus(buffer, oxim::kStatusDecoded | oxim::kStatusError, 10s);
+        oxim::Engine::instance().waitForStatus(buffer, oxim::kStatusDecoded | oxim::kStatusError,
+                                               10s);
         QCoreApplication::processEvents();
     }
     static ImageView& viewOf(TOrvexV& control) {
@@ -158,9 +159,12 @@ TEST_F(OrvexVTest, OptionSumsFollowAttributesScalingAndAlignment) {
     } cases[] = {
         {"default", 31, oxim::sSHRINK_TO_FIT, oxim::IM_ALIGNH_CENTER, oxim::IM_ALIGNV_CENTER, 3968},
         {"none", 0, oxim::sSHRINK_TO_FIT, oxim::IM_ALIGNH_CENTER, oxim::IM_ALIGNV_CENTER, 0},
-        {"stretch_top_left", 1, oxim::sSTRETCH_TO_FIT, oxim::IM_ALIGNH_LEFT, oxim::IM_ALIGNV_TOP, 2048 + 16 + 4 + 1},
-        {"grow_bottom_right", 4 | 16, oxim::sGROW_TO_FIT, oxim::IM_ALIGNH_RIGHT, oxim::IM_ALIGNV_BOTTOM, 1024 + 256 + 64 + 8 + 2},
-        {"fast_dither", 8, oxim::sGROW_TO_WIDTH, oxim::IM_ALIGNH_CENTER, oxim::IM_ALIGNV_CENTER, 512},
+        {"stretch_top_left", 1, oxim::sSTRETCH_TO_FIT, oxim::IM_ALIGNH_LEFT, oxim::IM_ALIGNV_TOP,
+         2048 + 16 + 4 + 1},
+        {"grow_bottom_right", 4 | 16, oxim::sGROW_TO_FIT, oxim::IM_ALIGNH_RIGHT,
+         oxim::IM_ALIGNV_BOTTOM, 1024 + 256 + 64 + 8 + 2},
+        {"fast_dither", 8, oxim::sGROW_TO_WIDTH, oxim::IM_ALIGNH_CENTER, oxim::IM_ALIGNV_CENTER,
+         512},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,9 +193,11 @@ TEST_F(OrvexVTest, ScaleIsCappedAndSpecialValuesSetScaling) {
         int written, stored;
         oxim::TViewAttributes scaling;
     } cases[] = {
-        {9999, 5000, oxim::sSHRINK_TO_FIT}, {-7, 0, oxim::sSHRINK_TO_FIT},  {150, 150, oxim::sSHRINK_TO_FIT},
-        {-1, -1, oxim::sGROW_TO_FIT},       {-2, -2, oxim::sSTRETCH_TO_FIT}, {-3, -3, oxim::sGROW_TO_WIDTH},
-        {-4, -4, oxim::sGROW_TO_HEIGHT},    {1, 1, oxim::sSHRINK_TO_FIT},    {5000, 5000, oxim::sSHRINK_TO_FIT},
+        {9999, 5000, oxim::sSHRINK_TO_FIT}, {-7, 0, oxim::sSHRINK_TO_FIT},
+        {150, 150, oxim::sSHRINK_TO_FIT},   {-1, -1, oxim::sGROW_TO_FIT},
+        {-2, -2, oxim::sSTRETCH_TO_FIT},    {-3, -3, oxim::sGROW_TO_WIDTH},
+        {-4, -4, oxim::sGROW_TO_HEIGHT},    {1, 1, oxim::sSHRINK_TO_FIT},
+        {5000, 5000, oxim::sSHRINK_TO_FIT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
@@ -275,7 +281,8 @@ TEST_F(OrvexVTest, BufStatusMapsTheEngineBits) {
     control.show();
     control.setFilename(QString::fromStdString(dir.file("missing.bmp")));
     waitDone(control.Buffer());
-    EXPECT_EQ(control.BufStatus(), oxim::bufState(oxim::sBUF_DEFINED) | oxim::bufState(oxim::sBUF_ERROR));
+    EXPECT_EQ(control.BufStatus(),
+              oxim::bufState(oxim::sBUF_DEFINED) | oxim::bufState(oxim::sBUF_ERROR));
     EXPECT_EQ(control.RetCode(), 1);
     control.setBufStatus(0);  // ignored
     control.setSizeX(77);
@@ -395,13 +402,16 @@ TEST_F(OrvexVTest, MouseAndKeyEventsReachTheirHandlers) {
     control.show();
     int downs = 0, moves = 0, ups = 0, clicks = 0, keys = 0;
     QString typed;
-    control.OnMouseDown = [&](QObject*, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+    control.OnMouseDown = [&](QObject*, Qt::MouseButton button, Qt::KeyboardModifiers, int x,
+                              int y) {
         EXPECT_EQ(button, Qt::LeftButton);
         EXPECT_EQ(x, 10);
         EXPECT_EQ(y, 12);
         ++downs;
     };
-    control.OnMouseMove = [&](QObject*, Qt::MouseButtons, Qt::KeyboardModifiers, int, int) { ++moves; };
+    control.OnMouseMove = [&](QObject*, Qt::MouseButtons, Qt::KeyboardModifiers, int, int) {
+        ++moves;
+    };
     control.OnMouseUp = [&](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { ++ups; };
     control.OnClick = [&](QObject*) { ++clicks; };
     control.OnKeyDown = [&](QObject*, int& key, Qt::KeyboardModifiers) {

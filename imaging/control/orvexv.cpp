@@ -7,7 +7,6 @@
 #include <atomic>
 
 #include "im_api.h"
-#include "image_view.h"
 
 namespace oxim {
 
@@ -19,7 +18,9 @@ int nextViewId() {
     return ++counter;
 }
 
-QByteArray utf8(const QString& text) { return text.toUtf8(); }
+QByteArray utf8(const QString& text) {
+    return text.toUtf8();
+}
 
 }  // namespace
 
@@ -33,12 +34,14 @@ TOrvexV::TOrvexV(QWidget* parent) : QWidget(parent) {
 
 TOrvexV::~TOrvexV() {
     // The view goes with the window first; then the buffer, then our share of the library.
-    delete ImageView::find(this);
+    IM_DeleteView(this);
     if (autoCloseBuf_) IM_DefineImage(buffer_, "");
     IM_DeInit();
 }
 
-void TOrvexV::BeginLoading() { loading_ = true; }
+void TOrvexV::BeginLoading() {
+    loading_ = true;
+}
 
 void TOrvexV::Loaded() {
     loading_ = false;
@@ -77,37 +80,59 @@ bool TOrvexV::event(QEvent* event) {
             break;
         case QEvent::WinIdChange:
             // A native window was made for the control (again): define the view on it.
-            if (viewId_) CreateWnd();
-            else HandleNeeded();
+            if (viewId_)
+                CreateWnd();
+            else
+                HandleNeeded();
             break;
-        default: break;
+        default:
+            break;
     }
     return QWidget::event(event);
 }
 
 void TOrvexV::ApplyViewOptions() {
     int sum = 0;
-    if (attributes_ & (1 << sVIEW_SCROLLBARS)) sum += 2048;
-    if (attributes_ & (1 << sVIEW_PROGRESSIVE)) sum += 128;
-    if (attributes_ & (1 << sANTI_ALIAS)) sum += 1024;
-    if (attributes_ & (1 << sDITHER_FAST)) sum += 512;
-    if (attributes_ & (1 << sDITHER_ENABLE)) sum += 256;
+    if (attributes_ & (1 << sVIEW_SCROLLBARS)) sum += IM_VIEW_SCROLLBARS;
+    if (attributes_ & (1 << sVIEW_PROGRESSIVE)) sum += IM_VIEW_PROGRESSIVE;
+    if (attributes_ & (1 << sANTI_ALIAS)) sum += IM_VIEW_ANTI_ALIAS;
+    if (attributes_ & (1 << sDITHER_FAST)) sum += IM_VIEW_FAST_DITHER;
+    if (attributes_ & (1 << sDITHER_ENABLE)) sum += IM_VIEW_DITHER;
     switch (scaling_) {
-        case sSTRETCH_TO_FIT: sum += 16; break;
-        case sSHRINK_TO_FIT: break;
-        case sGROW_TO_FIT: sum += 64; break;
-        case sGROW_TO_WIDTH: IM_SetViewScale(view(), -3); break;
-        case sGROW_TO_HEIGHT: IM_SetViewScale(view(), -4); break;
+        case sSTRETCH_TO_FIT:
+            sum += IM_VIEW_STRETCH;
+            break;
+        case sSHRINK_TO_FIT:
+            break;
+        case sGROW_TO_FIT:
+            sum += IM_VIEW_GROW;
+            break;
+        case sGROW_TO_WIDTH:
+            IM_SetViewScale(view(), -3);
+            break;
+        case sGROW_TO_HEIGHT:
+            IM_SetViewScale(view(), -4);
+            break;
     }
     switch (alignV_) {
-        case IM_ALIGNV_CENTER: break;
-        case IM_ALIGNV_TOP: sum += 1; break;
-        case IM_ALIGNV_BOTTOM: sum += 2; break;
+        case IM_ALIGNV_CENTER:
+            break;
+        case IM_ALIGNV_TOP:
+            sum += IM_VIEW_TOP;
+            break;
+        case IM_ALIGNV_BOTTOM:
+            sum += IM_VIEW_BOTTOM;
+            break;
     }
     switch (alignH_) {
-        case IM_ALIGNH_CENTER: break;
-        case IM_ALIGNH_LEFT: sum += 4; break;
-        case IM_ALIGNH_RIGHT: sum += 8; break;
+        case IM_ALIGNH_CENTER:
+            break;
+        case IM_ALIGNH_LEFT:
+            sum += IM_VIEW_LEFT;
+            break;
+        case IM_ALIGNH_RIGHT:
+            sum += IM_VIEW_RIGHT;
+            break;
     }
     IM_SetViewOptions(view(), sum);
 }
@@ -147,12 +172,23 @@ void TOrvexV::setScale(int v) {
     if (v == scale_) return;
     scale_ = v;
     switch (v) {
-        case 0: scaling_ = sSHRINK_TO_FIT; break;
-        case -1: scaling_ = sGROW_TO_FIT; break;
-        case -2: scaling_ = sSTRETCH_TO_FIT; break;
-        case -3: scaling_ = sGROW_TO_WIDTH; break;
-        case -4: scaling_ = sGROW_TO_HEIGHT; break;
-        default: break;
+        case 0:
+            scaling_ = sSHRINK_TO_FIT;
+            break;
+        case -1:
+            scaling_ = sGROW_TO_FIT;
+            break;
+        case -2:
+            scaling_ = sSTRETCH_TO_FIT;
+            break;
+        case -3:
+            scaling_ = sGROW_TO_WIDTH;
+            break;
+        case -4:
+            scaling_ = sGROW_TO_HEIGHT;
+            break;
+        default:
+            break;
     }
     IM_SetViewScale(view(), v);
 }
@@ -200,34 +236,53 @@ void TOrvexV::setFilename(const QString& name) {
 TBufStatusType TOrvexV::BufStatus() const {
     const int s = IM_BufStatus(buffer_);
     TBufStatusType out;
-    if (!(s & 1))
+    if (!(s & IM_STATUS_DEFINED))
         out = bufState(sNOT_DEFINED);
-    else if (!(s & 2))
+    else if (!(s & IM_STATUS_OPENED))
         out = bufState(sBUF_DEFINED);
-    else if (!(s & 4))
+    else if (!(s & IM_STATUS_DECODED))
         out = bufState(sBUF_DEFINED) | bufState(sBUF_OPENED);
     else
         out = bufState(sBUF_DEFINED) | bufState(sBUF_OPENED) | bufState(sBUF_DECODED);
-    if (s & 8) out |= bufState(sBUF_ERROR);
+    if (s & IM_STATUS_ERROR) out |= bufState(sBUF_ERROR);
     return out;
 }
 
 int TOrvexV::Pages() {
     const int s = IM_BufStatus(buffer_);
-    if (!(s & 2) && !(s & 8)) IM_OpenEx(buffer_, utf8(Filename()).constData(), 0, pageNo_, 0);
+    if (!(s & IM_STATUS_OPENED) && !(s & IM_STATUS_ERROR))
+        IM_OpenEx(buffer_, utf8(Filename()).constData(), 0, pageNo_, 0);
     return IM_Pages(buffer_);
 }
 
-int TOrvexV::Colors() const { return IM_Colors(buffer_); }
-int TOrvexV::SizeX() const { return IM_SizeX(buffer_); }
-int TOrvexV::SizeY() const { return IM_SizeY(buffer_); }
-int TOrvexV::RetCode() const { return IM_RetCode(buffer_); }
-int TOrvexV::AspectX() const { return IM_AspectX(buffer_); }
-int TOrvexV::AspectY() const { return IM_AspectY(buffer_); }
-void TOrvexV::setAspectX(int value) { IM_SetAspect(buffer_, value, IM_AspectY(buffer_)); }
-void TOrvexV::setAspectY(int value) { IM_SetAspect(buffer_, IM_AspectX(buffer_), value); }
+int TOrvexV::Colors() const {
+    return IM_Colors(buffer_);
+}
+int TOrvexV::SizeX() const {
+    return IM_SizeX(buffer_);
+}
+int TOrvexV::SizeY() const {
+    return IM_SizeY(buffer_);
+}
+int TOrvexV::RetCode() const {
+    return IM_RetCode(buffer_);
+}
+int TOrvexV::AspectX() const {
+    return IM_AspectX(buffer_);
+}
+int TOrvexV::AspectY() const {
+    return IM_AspectY(buffer_);
+}
+void TOrvexV::setAspectX(int value) {
+    IM_SetAspect(buffer_, value, IM_AspectY(buffer_));
+}
+void TOrvexV::setAspectY(int value) {
+    IM_SetAspect(buffer_, IM_AspectX(buffer_), value);
+}
 
-int TOrvexV::GetPalette() { return IM_GetPalette(view()); }
+int TOrvexV::GetPalette() {
+    return IM_GetPalette(view());
+}
 
 void TOrvexV::PaintTo(QPainter* painter) {
     IM_Paint(view(), painter, QRect(0, 0, 32767, 32767));
