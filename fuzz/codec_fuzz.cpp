@@ -1,11 +1,13 @@
 // One libFuzzer target per codec: this file is built once for each, with OXVIEW_FUZZ_CODEC naming
 // the codec's factory. Every input is probed, opened at its first pages and decoded (at full size
-// and at a reduced size) into a sink that checks the codec keeps its side of the contract.
+// and at a reduced size) into a sink that checks the codec keeps its side of the contract; where
+// the codec decodes parts of pages, a part picked by the input is decoded too.
 #include <cstdint>
 #include <cstdlib>
 
 #include "core/byte_source.h"
 #include "core/codec_registry.h"
+#include "core/tiles/region_codec.h"
 
 namespace {
 
@@ -32,6 +34,64 @@ class CheckingSink final : public oxim::PageSink {
     int calls_ = 0;
 };
 
+// Takes a region's rows and checks they come top to bottom within the region, reading the
+// first and last byte of each (AddressSanitizer then catches a row that is not all there).
+class CheckingRegionSink final : public oxim::RegionSink {
+  public:
+    CheckingRegionSink(int height, size_t rowBytes) : height_(height), rowBytes_(rowBytes) {}
+    bool rows(int y, int count, const uint8_t* first, size_t stride) override {
+        if (y != next_ || count <= 0 || y + count > height_ || stride < rowBytes_) std::abort();
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* row = first + size_t(i) * stride;
+            sum_ += row[0] + row[rowBytes_ - 1];
+        }
+        next_ = y + count;
+        return true;
+    }
+
+  private:
+    int height_;
+    size_t rowBytes_;
+    int next_ = 0;
+    unsigned sum_ = 0;
+};
+
+size_t bytesOfRow(oxim::PixelFormat format, int width) {
+    switch (format) {
+        case oxim::PixelFormat::Bilevel:
+            return size_t(width + 7) / 8;
+        case oxim::PixelFormat::Indexed8:
+            return size_t(width);
+        case oxim::PixelFormat::Rgb24:
+            return size_t(width) * 3;
+        case oxim::PixelFormat::Rgba32:
+            return size_t(width) * 4;
+    }
+    return 0;
+}
+
+// A part of the page at a reduction and place that the input's size picks, at most 256 pixels
+// a side.
+void decodeAPart(const oxim::RegionCodec& regions, oxim::ByteSource& source, int page,
+                 size_t inputSize) {
+    oxim::RegionLayout layout;
+    if (!regions.layout(source, page, kByteLimit, layout).ok()) return;
+    const int shift = int(inputSize % size_t(layout.maxShift + 1));
+    const oxim::Size reduced = oxim::reducedSize({layout.width, layout.height}, shift);
+    if (reduced.width <= 0 || reduced.height <= 0) return;
+    oxim::Rect area;
+    area.width = std::min(reduced.width, 256);
+    area.height = std::min(reduced.height, 256);
+    area.x = int(inputSize * 7 % size_t(reduced.width - area.width + 1));
+    area.y = int(inputSize * 13 % size_t(reduced.height - area.height + 1));
+    if (layout.format == oxim::PixelFormat::Bilevel) {
+        area.width += area.x % 8;
+        area.x -= area.x % 8;
+    }
+    CheckingRegionSink sink(area.height, bytesOfRow(layout.format, area.width));
+    (void)regions.decodeRegion(source, page, shift, area, kByteLimit, sink);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,6 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reduced.coverHeight = std::max(1, info.height / 5);
         CheckingSink sink;
         (void)codec.decode(source, page, sink, reduced);
+        if (const oxim::RegionCodec* regions = codec.regions())
+            decodeAPart(*regions, source, page, size);
     }
     return 0;
 }
