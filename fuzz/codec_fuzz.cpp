@@ -56,20 +56,6 @@ class CheckingRegionSink final : public oxim::RegionSink {
     unsigned sum_ = 0;
 };
 
-size_t bytesOfRow(oxim::PixelFormat format, int width) {
-    switch (format) {
-        case oxim::PixelFormat::Bilevel:
-            return size_t(width + 7) / 8;
-        case oxim::PixelFormat::Indexed8:
-            return size_t(width);
-        case oxim::PixelFormat::Rgb24:
-            return size_t(width) * 3;
-        case oxim::PixelFormat::Rgba32:
-            return size_t(width) * 4;
-    }
-    return 0;
-}
-
 // A part of the page at a reduction and place that the input's size picks, at most 256 pixels
 // a side.
 void decodeAPart(const oxim::RegionCodec& regions, oxim::ByteSource& source, int page,
@@ -88,7 +74,7 @@ void decodeAPart(const oxim::RegionCodec& regions, oxim::ByteSource& source, int
         area.width += area.x % 8;
         area.x -= area.x % 8;
     }
-    CheckingRegionSink sink(area.height, bytesOfRow(layout.format, area.width));
+    CheckingRegionSink sink(area.height, oxim::rowBytes(layout.format, area.width));
     (void)regions.decodeRegion(source, page, shift, area, kByteLimit, sink);
 }
 

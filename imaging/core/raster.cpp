@@ -6,24 +6,32 @@
 
 namespace oxim {
 
-size_t rowStride(PixelFormat format, int64_t width) {
-    if (width <= 0 || width > std::numeric_limits<int32_t>::max()) return 0;
-    uint64_t bits = static_cast<uint64_t>(width);
+namespace {
+
+uint64_t bitsPerPixel(PixelFormat format) {
     switch (format) {
         case PixelFormat::Bilevel:
-            break;
+            return 1;
         case PixelFormat::Indexed8:
-            bits *= 8;
-            break;
+            return 8;
         case PixelFormat::Rgb24:
-            bits *= 24;
-            break;
+            return 24;
         case PixelFormat::Rgba32:
-            bits *= 32;
-            break;
+            return 32;
     }
-    uint64_t bytes = (bits + 31) / 32 * 4;
-    return static_cast<size_t>(bytes);
+    return 32;
+}
+
+}  // namespace
+
+size_t rowStride(PixelFormat format, int64_t width) {
+    if (width <= 0 || width > std::numeric_limits<int32_t>::max()) return 0;
+    return (rowBytes(format, width) + 3) / 4 * 4;
+}
+
+size_t rowBytes(PixelFormat format, int64_t width) {
+    if (width <= 0) return 0;
+    return static_cast<size_t>((static_cast<uint64_t>(width) * bitsPerPixel(format) + 7) / 8);
 }
 
 const char* pixelFormatName(PixelFormat format) {

@@ -26,6 +26,8 @@ enum class PixelFormat : uint8_t { Bilevel, Indexed8, Rgb24, Rgba32 };
 // Bytes one row of `width` pixels takes, rows padded to a multiple of 4 bytes.
 // Returns 0 when the width is not positive or the size would overflow.
 size_t rowStride(PixelFormat format, int64_t width);
+// Bytes `width` pixels take from a byte boundary, unpadded (0 when the width is not positive).
+size_t rowBytes(PixelFormat format, int64_t width);
 
 const char* pixelFormatName(PixelFormat format);
 

@@ -12,21 +12,6 @@ namespace oxim {
 
 namespace {
 
-// Bytes of `pixels` pixels from a byte boundary (Bilevel pixels start on one in every tile).
-size_t bytesFor(PixelFormat format, int64_t pixels) {
-    switch (format) {
-        case PixelFormat::Bilevel:
-            return size_t((pixels + 7) / 8);
-        case PixelFormat::Indexed8:
-            return size_t(pixels);
-        case PixelFormat::Rgb24:
-            return size_t(pixels) * 3;
-        case PixelFormat::Rgba32:
-            return size_t(pixels) * 4;
-    }
-    return 0;
-}
-
 // Where the level rows of one group of tile columns go; rows counted from the group's top.
 class LevelTarget {
   public:
@@ -135,9 +120,11 @@ class TileTarget final : public LevelTarget {
         const int rowInTile = levelRow - tileRow * kTileSize;
         for (size_t i = 0; i < tiles_.size(); ++i) {
             const int column = group_.column0 + int(i);
-            const size_t from = bytesFor(format_, int64_t(column) * kTileSize - area_.x);
+            // Every tile starts on a byte of the row, Bilevel ones too: tiles are a multiple of 8
+            // wide.
+            const size_t from = rowBytes(format_, int64_t(column) * kTileSize - area_.x);
             std::memcpy(tiles_[i]->row(rowInTile), row + from,
-                        bytesFor(format_, tiles_[i]->width()));
+                        rowBytes(format_, tiles_[i]->width()));
         }
         if (rowInTile + 1 == tiles_.front()->height()) {
             for (size_t i = 0; i < tiles_.size(); ++i)
@@ -181,8 +168,8 @@ class RasterTarget final : public LevelTarget {
   public:
     RasterTarget(Raster& raster, int left, int width, const std::function<bool(int)>* rowsDone)
         : raster_(raster),
-          offset_(bytesFor(raster.format(), left)),
-          bytes_(bytesFor(raster.format(), width)),
+          offset_(rowBytes(raster.format(), left)),
+          bytes_(rowBytes(raster.format(), width)),
           rowsDone_(rowsDone) {}
 
     bool put(int y, const uint8_t* row) override {

@@ -21,20 +21,6 @@ const oxim::RegionCodec& regions() {
     return *oxim::tiffCodec().regions();
 }
 
-size_t bitsPerPixel(oxim::PixelFormat format) {
-    switch (format) {
-        case oxim::PixelFormat::Bilevel:
-            return 1;
-        case oxim::PixelFormat::Indexed8:
-            return 8;
-        case oxim::PixelFormat::Rgb24:
-            return 24;
-        case oxim::PixelFormat::Rgba32:
-            return 32;
-    }
-    return 32;
-}
-
 // Keeps a region's rows as a raster of the region's size.
 class PartRaster final : public oxim::RegionSink {
   public:
@@ -46,7 +32,7 @@ class PartRaster final : public oxim::RegionSink {
     bool rows(int y, int count, const uint8_t* first, size_t stride) override {
         if (y != next) inOrder = false;
         // The region's own pixels only: a row handed on may end with no padding after them.
-        const size_t bytes = (size_t(area_.width) * bitsPerPixel(raster->format()) + 7) / 8;
+        const size_t bytes = oxim::rowBytes(raster->format(), area_.width);
         for (int i = 0; i < count; ++i)
             std::memcpy(raster->row(y + i), first + size_t(i) * stride, bytes);
         next = y + count;
