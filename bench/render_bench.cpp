@@ -18,7 +18,7 @@ namespace {
 
 using oxim::PixelFormat;
 using oxim::Raster;
-using oxim::RenderSpec;
+using oxim::RenderRequest;
 using oxim::Sampling;
 
 constexpr int kWidth = 6000, kHeight = 4000;
@@ -88,7 +88,7 @@ void qtScale(benchmark::State& state, const Raster& raster) {
 }
 
 // The view's cache is kept between repaints, so the buffer is too.
-void render(benchmark::State& state, const Raster& raster, const RenderSpec& layout,
+void render(benchmark::State& state, const Raster& raster, const RenderRequest& layout,
             oxim::Rect area) {
     std::vector<uint32_t> cache(size_t(area.width) * size_t(area.height));
     for (auto _ : state) {
@@ -99,8 +99,8 @@ void render(benchmark::State& state, const Raster& raster, const RenderSpec& lay
     }
 }
 
-RenderSpec fit(int turns = 0) {
-    RenderSpec layout;
+RenderRequest fit(int turns = 0) {
+    RenderRequest layout;
     layout.scaled = {kFitWidth, kFitHeight};
     layout.quarterTurns = turns;
     layout.sampling = Sampling::Smooth;
@@ -120,7 +120,7 @@ void BM_RenderSmoothFitTurned(benchmark::State& state) {
 }
 
 void BM_RenderScrollStrip(benchmark::State& state) {
-    RenderSpec layout;
+    RenderRequest layout;
     layout.scaled = {kWidth, kHeight};
     layout.sampling = Sampling::Nearest;
     render(state, photo(), layout, {2400, 1500, 100, 1080});

@@ -92,13 +92,13 @@ struct ScreenView : oxbench::ScreenView {
     // The tiles the view shows now, and the rectangle of the full-size picture they cover.
     oxim::TileSpan shownTiles() {
         const auto picture = Engine::instance().snapshot(buffer).tiles;
-        oxim::RenderSpec spec;
-        spec.scaled = view().layout().scaled;
-        spec.sampling = oxim::Sampling::Smooth;
+        oxim::RenderRequest request;
+        request.scaled = view().layout().scaled;
+        request.sampling = oxim::Sampling::Smooth;
         const QRect drawn = view().drawnRect();
         const QRect visible = drawn & QRect(0, 0, kViewWidth, kViewHeight);
         const QRect shown = visible.translated(-drawn.topLeft());
-        return oxim::tilesFor(*picture, oxim::drawingLevel(*picture, spec), spec,
+        return oxim::tilesFor(*picture, oxim::drawingLevel(*picture, request), request,
                               {shown.x(), shown.y(), shown.width(), shown.height()});
     }
     oxim::Rect spanRect(const oxim::TileSpan& span) {

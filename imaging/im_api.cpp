@@ -111,10 +111,10 @@ oxim::Size shownSize(const oxim::ImageInfo& info) {
 // then painted as any picture is.
 bool paintFromTiles(QPainter& dc, oxim::TiledPicture& picture, const oxim::Raster& overview,
                     const QRect& imageRect, const QRect& clip) {
-    oxim::RenderSpec spec;
-    spec.scaled = {imageRect.width(), imageRect.height()};
-    spec.sampling = oxim::Sampling::Smooth;
-    const int level = oxim::drawingLevel(picture, spec);
+    oxim::RenderRequest request;
+    request.scaled = {imageRect.width(), imageRect.height()};
+    request.sampling = oxim::Sampling::Smooth;
+    const int level = oxim::drawingLevel(picture, request);
     if (level >= picture.overviewLevel()) return false;
     QRect area = imageRect;
     if (!clip.isNull()) area &= clip;
@@ -123,9 +123,9 @@ bool paintFromTiles(QPainter& dc, oxim::TiledPicture& picture, const oxim::Raste
     const oxim::Rect shown{area.x() - imageRect.x(), area.y() - imageRect.y(), area.width(),
                            area.height()};
     oxim::TiledPicture::Tiles tiles;
-    picture.decodeNow(oxim::tilesFor(picture, level, spec, shown), tiles);
+    picture.decodeNow(oxim::tilesFor(picture, level, request, shown), tiles);
     QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
-    oxim::renderTiles(picture, level, overview, spec, shown,
+    oxim::renderTiles(picture, level, overview, request, shown,
                       reinterpret_cast<uint32_t*>(image.bits()), size_t(image.bytesPerLine()) / 4,
                       &tiles);
     dc.save();

@@ -360,7 +360,7 @@ class Renderer {
   public:
     // `raster` holds the pixels of `window`'s part of the source; the band is in source rows.
     Renderer(const Raster& raster, const SourceWindow& window, int bandBegin, int bandEnd,
-             const RenderSpec& layout, const Orientation& o, int64_t u0, int64_t v0, int width,
+             const RenderRequest& layout, const Orientation& o, int64_t u0, int64_t v0, int width,
              int height, uint32_t* dst, ptrdiff_t base, ptrdiff_t du, ptrdiff_t dv)
         : source_(raster),
           bandBegin_(bandBegin),
@@ -541,7 +541,7 @@ class Renderer {
 
 }  // namespace
 
-Size shownSize(const RenderSpec& layout) {
+Size shownSize(const RenderRequest& layout) {
     const int turns = ((layout.quarterTurns % 4) + 4) % 4;
     if (turns % 2) return {layout.scaled.height, layout.scaled.width};
     return layout.scaled;
@@ -559,7 +559,7 @@ struct Placement {
     bool empty = true;
 };
 
-Placement place(const RenderSpec& layout, Rect area, size_t dstStride) {
+Placement place(const RenderRequest& layout, Rect area, size_t dstStride) {
     Placement p;
     if (layout.scaled.width <= 0 || layout.scaled.height <= 0) return p;
     Orientation& o = p.o;
@@ -600,7 +600,7 @@ Placement place(const RenderSpec& layout, Rect area, size_t dstStride) {
 }
 
 void render(const Raster& source, const SourceWindow& window, int validRowBegin, int validRowEnd,
-            const RenderSpec& layout, Rect area, uint32_t* dst, size_t dstStride) {
+            const RenderRequest& layout, Rect area, uint32_t* dst, size_t dstStride) {
     if (!dst || source.width() <= 0 || source.height() <= 0 || window.source.width <= 0 ||
         window.source.height <= 0)
         return;
@@ -616,13 +616,13 @@ void render(const Raster& source, const SourceWindow& window, int validRowBegin,
 
 }  // namespace
 
-void renderArea(const Raster& source, int validRowBegin, int validRowEnd, const RenderSpec& layout,
-                Rect area, uint32_t* dst, size_t dstStride) {
+void renderArea(const Raster& source, int validRowBegin, int validRowEnd,
+                const RenderRequest& layout, Rect area, uint32_t* dst, size_t dstStride) {
     const SourceWindow whole{{source.width(), source.height()}, 0, 0};
     render(source, whole, validRowBegin, validRowEnd, layout, area, dst, dstStride);
 }
 
-Rect renderFootprint(Size source, const RenderSpec& layout, Rect area) {
+Rect renderFootprint(Size source, const RenderRequest& layout, Rect area) {
     if (source.width <= 0 || source.height <= 0) return {};
     const Placement p = place(layout, area, 0);
     if (p.empty) return {};
@@ -635,7 +635,7 @@ Rect renderFootprint(Size source, const RenderSpec& layout, Rect area) {
             vertical.first.back() + vertical.taps - y};
 }
 
-void renderWindow(const Raster& window, const SourceWindow& where, const RenderSpec& layout,
+void renderWindow(const Raster& window, const SourceWindow& where, const RenderRequest& layout,
                   Rect area, uint32_t* dst, size_t dstStride) {
     render(window, where, where.y, where.y + window.height(), layout, area, dst, dstStride);
 }

@@ -16,7 +16,7 @@ enum class Sampling {
     Smooth,   // per axis: area average when shrinking, bilinear when enlarging, a copy at 100 %
 };
 
-struct RenderSpec {
+struct RenderRequest {
     Size scaled;           // the picture's size before rotation (aspect and zoom applied), >= 1x1
     int quarterTurns = 0;  // clockwise; 1 puts the top-left corner at the top right (taken mod 4)
     bool mirrorH = false;  // after rotation, in screen space: left-right flip of what is shown
@@ -25,7 +25,7 @@ struct RenderSpec {
 };
 
 // `scaled` with width and height swapped for odd turns.
-Size shownSize(const RenderSpec& layout);
+Size shownSize(const RenderRequest& layout);
 
 // Fills `area` of the shown picture (0,0 = its top-left) into dst, which points at the pixel for
 // area's top-left corner, rows dstStride pixels apart. The area is clipped to the shown picture;
@@ -49,8 +49,8 @@ Size shownSize(const RenderSpec& layout);
 // source while another thread writes rows outside the band). Uses parallelFor for large areas,
 // and keeps per-thread scratch rows (sized by the widest area rendered) between calls.
 // Does nothing when the source, `scaled` or the clipped area is empty.
-void renderArea(const Raster& source, int validRowBegin, int validRowEnd, const RenderSpec& layout,
-                Rect area, uint32_t* dst, size_t dstStride);
+void renderArea(const Raster& source, int validRowBegin, int validRowEnd,
+                const RenderRequest& layout, Rect area, uint32_t* dst, size_t dstStride);
 
 // Rendering from a part of a source held in pieces (tiles): renderFootprint tells which
 // rectangle of a source of `source`'s size renderArea reads for `area`, and renderWindow renders
@@ -61,8 +61,8 @@ struct SourceWindow {
     int x = 0;    // the source pixel the window's (0, 0) holds
     int y = 0;
 };
-Rect renderFootprint(Size source, const RenderSpec& layout, Rect area);
-void renderWindow(const Raster& window, const SourceWindow& where, const RenderSpec& layout,
+Rect renderFootprint(Size source, const RenderRequest& layout, Rect area);
+void renderWindow(const Raster& window, const SourceWindow& where, const RenderRequest& layout,
                   Rect area, uint32_t* dst, size_t dstStride);
 
 }  // namespace oxim

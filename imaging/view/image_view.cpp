@@ -438,8 +438,8 @@ QRect ImageView::shownRectOfSourceRows(const Source& source, int rowBegin, int r
     return r;
 }
 
-RenderSpec ImageView::renderSpec() const {
-    RenderSpec layout;
+RenderRequest ImageView::renderSpec() const {
+    RenderRequest layout;
     layout.scaled = layout_.scaled;
     layout.quarterTurns = turns_;
     layout.mirrorH = mirrorH_;
@@ -459,7 +459,7 @@ void ImageView::renderInto(QImage& image, const QRect& imageArea, const QRect& a
                            const Source& source) {
     const QRect part = area & imageArea;
     if (part.isEmpty()) return;
-    const RenderSpec layout = renderSpec();
+    const RenderRequest layout = renderSpec();
     const size_t stride = size_t(image.bytesPerLine()) / 4;
     auto* bits = reinterpret_cast<uint32_t*>(image.bits()) +
                  size_t(part.y() - imageArea.y()) * stride + size_t(part.x() - imageArea.x());

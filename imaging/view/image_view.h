@@ -101,7 +101,7 @@ class ImageView final : public QObject, public PaletteMember {
     void updateDisplayHint();
     // Tells the picture held in parts which of its tiles the view shows now (none: nothing).
     void showTiles(const std::shared_ptr<TiledPicture>& picture, const TileSpan& span);
-    RenderSpec renderSpec() const;
+    RenderRequest renderSpec() const;
     void noteInput(const QEvent* event);
     Source currentSource() const;
     void ensureCache(const QRect& visible, const Source& source);

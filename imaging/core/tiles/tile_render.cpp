@@ -64,7 +64,7 @@ std::unique_ptr<Raster> assemble(const TiledPicture& picture, int level, Rect wi
 }
 
 // The footprint of `area`, widened so that it starts on a byte of Bilevel rows.
-Rect windowFor(const TiledPicture& picture, int level, const RenderSpec& layout, Rect area) {
+Rect windowFor(const TiledPicture& picture, int level, const RenderRequest& layout, Rect area) {
     Rect footprint = renderFootprint(picture.grid().levelSize(level), layout, area);
     const int aligned = footprint.x / 8 * 8;
     footprint.width += footprint.x - aligned;
@@ -74,17 +74,17 @@ Rect windowFor(const TiledPicture& picture, int level, const RenderSpec& layout,
 
 }  // namespace
 
-int drawingLevel(const TiledPicture& picture, const RenderSpec& layout) {
+int drawingLevel(const TiledPicture& picture, const RenderRequest& layout) {
     return picture.grid().levelFor(layout.scaled);
 }
 
-TileSpan tilesFor(const TiledPicture& picture, int level, const RenderSpec& layout, Rect area) {
+TileSpan tilesFor(const TiledPicture& picture, int level, const RenderRequest& layout, Rect area) {
     return picture.grid().covering(level, windowFor(picture, level, layout, area));
 }
 
 std::vector<Rect> renderTiles(const TiledPicture& picture, int level, const Raster& overview,
-                              const RenderSpec& layout, Rect area, uint32_t* dst, size_t dstStride,
-                              const TiledPicture::Tiles* tiles) {
+                              const RenderRequest& layout, Rect area, uint32_t* dst,
+                              size_t dstStride, const TiledPicture::Tiles* tiles) {
     if (level >= picture.overviewLevel()) {
         renderArea(overview, 0, overview.height(), layout, area, dst, dstStride);
         return {};

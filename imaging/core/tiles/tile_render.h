@@ -13,16 +13,16 @@
 namespace oxim {
 
 // The level a picture drawn at `layout.scaled` is drawn from.
-int drawingLevel(const TiledPicture& picture, const RenderSpec& layout);
+int drawingLevel(const TiledPicture& picture, const RenderRequest& layout);
 
 // The tiles of `level` that drawing `area` (shown coordinates) reads.
-TileSpan tilesFor(const TiledPicture& picture, int level, const RenderSpec& layout, Rect area);
+TileSpan tilesFor(const TiledPicture& picture, int level, const RenderRequest& layout, Rect area);
 
 // Draws `area` of the picture into dst (as renderArea does) from the tiles of `level`, or from
 // `overview` (the overview raster, whole) where they are not all at hand; `tiles` may add tiles
 // at hand elsewhere. Answers the parts drawn from the overview for want of tiles.
 std::vector<Rect> renderTiles(const TiledPicture& picture, int level, const Raster& overview,
-                              const RenderSpec& layout, Rect area, uint32_t* dst, size_t dstStride,
-                              const TiledPicture::Tiles* tiles = nullptr);
+                              const RenderRequest& layout, Rect area, uint32_t* dst,
+                              size_t dstStride, const TiledPicture::Tiles* tiles = nullptr);
 
 }  // namespace oxim

@@ -20,7 +20,7 @@ namespace {
 using oxim::PixelFormat;
 using oxim::Raster;
 using oxim::Rect;
-using oxim::RenderSpec;
+using oxim::RenderRequest;
 using oxim::Sampling;
 using oxim::Size;
 
@@ -125,7 +125,7 @@ std::unique_ptr<Raster> randomRaster(PixelFormat format, int width, int height, 
     return r;
 }
 
-Picture render(const Raster& r, const RenderSpec& layout, int bandBegin, int bandEnd) {
+Picture render(const Raster& r, const RenderRequest& layout, int bandBegin, int bandEnd) {
     const Size shown = oxim::shownSize(layout);
     Picture p = blank(shown.width, shown.height, 0xDEADBEEFu);
     oxim::renderArea(r, bandBegin, bandEnd, layout, {0, 0, shown.width, shown.height},
@@ -133,13 +133,13 @@ Picture render(const Raster& r, const RenderSpec& layout, int bandBegin, int ban
     return p;
 }
 
-Picture render(const Raster& r, const RenderSpec& layout) {
+Picture render(const Raster& r, const RenderRequest& layout) {
     return render(r, layout, 0, r.height());
 }
 
-RenderSpec layoutFor(Size scaled, Sampling sampling, int turns = 0, bool mirrorH = false,
-                     bool mirrorV = false) {
-    RenderSpec layout;
+RenderRequest layoutFor(Size scaled, Sampling sampling, int turns = 0, bool mirrorH = false,
+                        bool mirrorV = false) {
+    RenderRequest layout;
     layout.scaled = scaled;
     layout.sampling = sampling;
     layout.quarterTurns = turns;
@@ -427,7 +427,7 @@ TEST_P(AtEveryScale, AnAreaIsThatPartOfTheWhole) {
     const ScaleCase& c = GetParam();
     auto r = randomRaster(c.format, c.source.width, c.source.height, 9);
     for (int turns : {0, 1, 2, 3}) {
-        const RenderSpec layout = layoutFor(c.scaled, c.sampling, turns, turns == 1, turns >= 2);
+        const RenderRequest layout = layoutFor(c.scaled, c.sampling, turns, turns == 1, turns >= 2);
         const Picture whole = render(*r, layout);
         const int w = whole.width, h = whole.height;
         const Rect areas[] = {{0, 0, 1, 1},         {w - 1, h - 1, 1, 1}, {3, 2, 5, 4},
@@ -457,7 +457,7 @@ TEST_P(AtEveryScale, AnAreaFromItsFootprintAloneIsThatPartOfTheWhole) {
     auto r = randomRaster(c.format, c.source.width, c.source.height, 19);
     const Size source{r->width(), r->height()};
     for (int turns : {0, 1, 3}) {
-        const RenderSpec layout = layoutFor(c.scaled, c.sampling, turns, turns == 3, false);
+        const RenderRequest layout = layoutFor(c.scaled, c.sampling, turns, turns == 3, false);
         const Picture whole = render(*r, layout);
         const int w = whole.width, h = whole.height;
         for (const Rect& a : {Rect{0, 0, w, h}, Rect{w / 3, h / 4, w / 2 + 1, h / 3 + 1},
@@ -490,7 +490,7 @@ TEST_P(AtEveryScale, AnAreaFromItsFootprintAloneIsThatPartOfTheWhole) {
 TEST_P(AtEveryScale, ConcurrentCallsAgree) {
     const ScaleCase& c = GetParam();
     auto r = randomRaster(c.format, c.source.width, c.source.height, 13);
-    const RenderSpec layout = layoutFor(c.scaled, c.sampling, 1);
+    const RenderRequest layout = layoutFor(c.scaled, c.sampling, 1);
     const Picture expected = render(*r, layout);
     std::vector<Picture> results(6);
     std::vector<std::thread> threads;
@@ -509,7 +509,7 @@ INSTANTIATE_TEST_SUITE_P(Render, AtEveryScale, ::testing::ValuesIn(kScales),
 
 TEST(RenderBand, NearestRowsOutsideTheBandAreTransparent) {
     auto r = randomRaster(PixelFormat::Rgb24, 6, 10);
-    const RenderSpec layout = layoutFor({12, 20}, Sampling::Nearest);
+    const RenderRequest layout = layoutFor({12, 20}, Sampling::Nearest);
     const Picture whole = render(*r, layout);
     const Picture band = render(*r, layout, 3, 7);
     for (int y = 0; y < 20; ++y)
@@ -560,7 +560,7 @@ TEST_P(Band, SmoothLeavesRowsOutsideTheBandTransparent) {
     auto r = randomRaster(c.format, c.source.width, c.source.height, 17);
     auto transparent = withTransparentRows(*r, c.bandBegin, c.bandEnd);
     for (int turns : {0, 1}) {
-        const RenderSpec layout = layoutFor(c.scaled, Sampling::Smooth, turns, turns == 1);
+        const RenderRequest layout = layoutFor(c.scaled, Sampling::Smooth, turns, turns == 1);
         const Picture banded = render(*r, layout, c.bandBegin, c.bandEnd);
         EXPECT_EQ(banded, render(*transparent, layout)) << "turns " << turns;
         // Rows that sample nothing of the band are blank; rows inside it are whole.
@@ -594,7 +594,7 @@ INSTANTIATE_TEST_SUITE_P(Render, Band, ::testing::ValuesIn(kBands),
 TEST(RenderBand, EmptyOrClampedBands) {
     auto r = randomRaster(PixelFormat::Rgb24, 8, 6);
     for (Sampling sampling : {Sampling::Nearest, Sampling::Smooth}) {
-        const RenderSpec layout = layoutFor({5, 9}, sampling, 3);
+        const RenderRequest layout = layoutFor({5, 9}, sampling, 3);
         const Picture zero = blank(9, 5);
         EXPECT_EQ(render(*r, layout, 4, 4), zero);
         EXPECT_EQ(render(*r, layout, 5, 2), zero);
@@ -664,7 +664,7 @@ TEST_P(GreySource, RendersLikeTheSamePixelsInColour) {
         {{80, 61}, Sampling::Nearest, 0, 3, 20}, {{12, 9}, Sampling::Nearest, 3, 0, 29},
     };
     for (const auto& l : layouts) {
-        const RenderSpec layout = layoutFor(l.scaled, l.sampling, l.turns);
+        const RenderRequest layout = layoutFor(l.scaled, l.sampling, l.turns);
         ASSERT_EQ(render(*r, layout, l.bandBegin, l.bandEnd),
                   render(*colour, layout, l.bandBegin, l.bandEnd))
             << l.scaled.width << "x" << l.scaled.height << " turns " << l.turns << " band "

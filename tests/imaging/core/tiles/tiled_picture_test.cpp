@@ -314,13 +314,13 @@ TEST(TiledPictureTest, TilesThatCannotBeReadAreGivenUpAndACancelledPictureDecode
     EXPECT_EQ(cancelled.background.started, 0);
 }
 
-oxim::RenderSpec specOf(oxim::Size scaled, int turns, bool mirror, oxim::Sampling sampling) {
-    oxim::RenderSpec spec;
-    spec.scaled = scaled;
-    spec.quarterTurns = turns;
-    spec.mirrorH = mirror;
-    spec.sampling = sampling;
-    return spec;
+oxim::RenderRequest specOf(oxim::Size scaled, int turns, bool mirror, oxim::Sampling sampling) {
+    oxim::RenderRequest request;
+    request.scaled = scaled;
+    request.quarterTurns = turns;
+    request.mirrorH = mirror;
+    request.sampling = sampling;
+    return request;
 }
 
 // Drawn from tiles, the pixels are those drawn from the level decoded whole, whatever the
@@ -330,7 +330,7 @@ TEST(TiledPictureTest, DrawingFromTilesIsDrawingTheLevelDecodedWhole) {
     const auto overview = levelInParts(*held.picture, 4);
     struct Case {
         const char* name;
-        oxim::RenderSpec spec;
+        oxim::RenderRequest request;
         Rect area;  // shown coordinates
         int level;
     };
@@ -352,26 +352,26 @@ TEST(TiledPictureTest, DrawingFromTilesIsDrawingTheLevelDecodedWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(oxim::drawingLevel(*held.picture, c.spec), c.level);
-        const TileSpan span = oxim::tilesFor(*held.picture, c.level, c.spec, c.area);
+        ASSERT_EQ(oxim::drawingLevel(*held.picture, c.request), c.level);
+        const TileSpan span = oxim::tilesFor(*held.picture, c.level, c.request, c.area);
         oxim::TiledPicture::Tiles tiles;
         ASSERT_TRUE(held.picture->decodeNow(span, tiles).ok());
         const size_t stride = size_t(c.area.width);
         std::vector<uint32_t> fromTiles(stride * size_t(c.area.height), 1);
         std::vector<uint32_t> fromWhole(fromTiles.size(), 2);
-        const auto provisional = oxim::renderTiles(*held.picture, c.level, *overview, c.spec,
+        const auto provisional = oxim::renderTiles(*held.picture, c.level, *overview, c.request,
                                                    c.area, fromTiles.data(), stride, &tiles);
         EXPECT_TRUE(provisional.empty());
         const auto whole = levelInParts(*held.picture, c.level);
-        oxim::renderArea(*whole, 0, whole->height(), c.spec, c.area, fromWhole.data(), stride);
+        oxim::renderArea(*whole, 0, whole->height(), c.request, c.area, fromWhole.data(), stride);
         EXPECT_EQ(fromTiles, fromWhole);
 
         // A picture that has no tiles at hand draws the overview.
         Held bare;
         std::vector<uint32_t> fromOverview(fromTiles.size(), 3);
-        oxim::renderArea(*overview, 0, overview->height(), c.spec, c.area, fromWhole.data(),
+        oxim::renderArea(*overview, 0, overview->height(), c.request, c.area, fromWhole.data(),
                          stride);
-        const auto stand = oxim::renderTiles(*bare.picture, c.level, *overview, c.spec, c.area,
+        const auto stand = oxim::renderTiles(*bare.picture, c.level, *overview, c.request, c.area,
                                              fromOverview.data(), stride);
         EXPECT_FALSE(stand.empty());
         EXPECT_EQ(fromOverview, fromWhole);
