@@ -64,14 +64,7 @@ int finishRgbRows(Session& s, int decoded, bool mustFinish) {
 int finishRows(Session& s, JDIMENSION first, JDIMENSION count, bool mustFinish) {
     const int decoded = int(first + count);
     if (!s.plan.fromCmyk) return finishRgbRows(s, decoded, mustFinish);
-    if (s.colour) {
-        s.colour->convertRows(s.inkRows.data(), inkStride(s), s.raster->row(int(first)),
-                              s.raster->stride(), s.raster->width(), int(count));
-        return decoded;
-    }
-    for (JDIMENSION i = 0; i < count; ++i)
-        cmykRowToRgb(s.inkRows.data() + i * inkStride(s), s.raster->row(int(first + i)),
-                     s.cinfo.output_width, s.cinfo.saw_Adobe_marker);
+    inkRowsToRgb(s, int(count), s.raster->row(int(first)), s.raster->stride());
     return decoded;
 }
 

@@ -96,15 +96,7 @@ void readStep(Session& s) {
             got += read;
         }
         if (s.plan.fromCmyk) {
-            if (s.colour) {
-                s.colour->convertRows(s.inkRows.data(), inkStride(s), r.band.data(), r.bandStride,
-                                      int(r.cropWidth), int(got));
-            } else {
-                for (JDIMENSION i = 0; i < got; ++i)
-                    cmykRowToRgb(s.inkRows.data() + i * inkStride(s),
-                                 r.band.data() + i * r.bandStride, r.cropWidth,
-                                 c->saw_Adobe_marker);
-            }
+            inkRowsToRgb(s, int(got), r.band.data(), r.bandStride);
         } else if (s.colour && s.plan.format == PixelFormat::Rgb24) {
             s.colour->convertRows(r.band.data(), r.bandStride, r.band.data(), r.bandStride,
                                   int(r.cropWidth), int(got));

@@ -398,6 +398,8 @@ int truncatedRows(const Session& s) {
                                  : static_cast<int>(s.cinfo.output_height);
 }
 
+namespace {
+
 // Adobe files (Photoshop) store inverted values: 255 means no ink.
 void cmykRowToRgb(const JSAMPLE* cmyk, uint8_t* rgb, JDIMENSION width, bool inverted) {
     for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
@@ -408,8 +410,6 @@ void cmykRowToRgb(const JSAMPLE* cmyk, uint8_t* rgb, JDIMENSION width, bool inve
         }
     }
 }
-
-namespace {
 
 // The rows of a file of several scans that some scan held data for, once the scans shown are
 // in: a scan whose data ended early (at a marker, or where the file ends) holds the rows above
@@ -447,6 +447,17 @@ bool isPastTheData(const Session& s) {
 
 size_t inkStride(const Session& s) {
     return size_t(s.cinfo.output_width) * 4;
+}
+
+void inkRowsToRgb(const Session& s, int count, uint8_t* rgb, size_t stride) {
+    const JDIMENSION width = s.cinfo.output_width;
+    if (s.colour) {
+        s.colour->convertRows(s.inkRows.data(), inkStride(s), rgb, stride, int(width), count);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        cmykRowToRgb(s.inkRows.data() + size_t(i) * inkStride(s), rgb + size_t(i) * stride, width,
+                     s.cinfo.saw_Adobe_marker);
 }
 
 uint64_t coefficientBytes(const jpeg_decompress_struct& c) {

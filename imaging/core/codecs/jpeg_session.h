@@ -141,9 +141,10 @@ int rowsPerImcuRow(const jpeg_decompress_struct& c);
 int rowsAbove(const Session& s, const Incident& at);
 // Rows above this hold data that was in the file (of the scan being read when it ended).
 int truncatedRows(const Session& s);
-// Adobe files (Photoshop) store inverted values: 255 means no ink.
-void cmykRowToRgb(const JSAMPLE* cmyk, uint8_t* rgb, JDIMENSION width, bool inverted);
 size_t inkStride(const Session& s);
+// Turns the first `count` rows of s.inkRows into RGB rows at `rgb`, `stride` bytes apart: through
+// the page's profile, or by the plain formula without one.
+void inkRowsToRgb(const Session& s, int count, uint8_t* rgb, size_t stride);
 // Once the data has ended (cut short, or at a marker that ends the scan), the rows past the
 // block row that was being read when it did hold only filler: a single scan is decoded as it is
 // read, so its output stops there; a file of several scans stops below the last row any of its
